@@ -1,0 +1,99 @@
+// Far memory on a real-mode PC: segment:offset pairs, reached through FS for single bytes
+// and through DS:SI / ES:DI string instructions for blocks.
+#ifndef KARVELO_DOS_FAR_PLATFORM_H
+#define KARVELO_DOS_FAR_PLATFORM_H
+
+#include <stdint.h>
+
+struct FarPtr {
+    uint16_t offset;
+    uint16_t segment;
+};
+
+inline FarPtr far_null() { return FarPtr{0, 0}; }
+inline bool far_is_null(FarPtr p) { return p.segment == 0 && p.offset == 0; }
+
+inline FarPtr far_from_near(const void* p) {
+    uint16_t ds;
+    asm("movw %%ds, %0" : "=r"(ds));
+    return FarPtr{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)), ds};
+}
+
+inline FarPtr far_video_memory() { return FarPtr{0, 0xA000}; }
+
+// Stepped on with the offset kept below 16, so that the next 65,520 bytes stay in one segment.
+inline FarPtr far_advance(FarPtr p, uint16_t n) {
+    const uint32_t offset = static_cast<uint32_t>(p.offset) + n;
+    return FarPtr{static_cast<uint16_t>(offset & 0x0F),
+                  static_cast<uint16_t>(p.segment + (offset >> 4))};
+}
+
+inline uint8_t far_read8(FarPtr p, uint16_t i) {
+    uint8_t value;
+    const uint32_t offset = static_cast<uint16_t>(p.offset + i);
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+                 : "=q"(value)
+                 : "r"(p.segment), "r"(offset)
+                 : "memory");
+    return value;
+}
+
+inline void far_write8(FarPtr p, uint16_t i, uint8_t value) {
+    const uint32_t offset = static_cast<uint16_t>(p.offset + i);
+    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
+                 :
+                 : "r"(p.segment), "r"(offset), "q"(value)
+                 : "memory");
+}
+
+inline void far_copy_bytes(FarPtr dst, FarPtr src, uint16_t count) {
+    uint32_t si = src.offset, di = dst.offset, cx = count;
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\t"
+        "movw %w3, %%ds\n\tmovw %w4, %%es\n\t"
+        "cld\n\trep movsb\n\t"
+        "popw %%es\n\tpopw %%ds"
+        : "+S"(si), "+D"(di), "+c"(cx)
+        : "r"(src.segment), "r"(dst.segment)
+        : "memory", "cc");
+}
+
+inline void far_copy_words(FarPtr dst, FarPtr src, uint16_t words) {
+    uint32_t si = src.offset, di = dst.offset, cx = words;
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\t"
+        "movw %w3, %%ds\n\tmovw %w4, %%es\n\t"
+        "cld\n\trep movsw\n\t"
+        "popw %%es\n\tpopw %%ds"
+        : "+S"(si), "+D"(di), "+c"(cx)
+        : "r"(src.segment), "r"(dst.segment)
+        : "memory", "cc");
+}
+
+inline void far_fill_bytes(FarPtr dst, uint8_t value, uint16_t count) {
+    uint32_t di = dst.offset, cx = count;
+    asm volatile(
+        "pushw %%es\n\tmovw %w3, %%es\n\t"
+        "cld\n\trep stosb\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx)
+        : "a"(value), "r"(dst.segment)
+        : "memory", "cc");
+}
+
+inline void far_fill_words(FarPtr dst, uint16_t value, uint16_t words) {
+    uint32_t di = dst.offset, cx = words;
+    asm volatile(
+        "pushw %%es\n\tmovw %w3, %%es\n\t"
+        "cld\n\trep stosw\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx)
+        : "a"(value), "r"(dst.segment)
+        : "memory", "cc");
+}
+
+inline void far_copy_to_near(void* dst, FarPtr src, uint16_t count) {
+    far_copy_bytes(far_from_near(dst), src, count);
+}
+
+#endif

@@ -1,0 +1,18 @@
+// Line output on the host: code page 437 in, UTF-8 out.
+#ifndef KARVELO_HOST_CONSOLE_H
+#define KARVELO_HOST_CONSOLE_H
+
+#include <functional>
+#include <string>
+
+namespace vpc {
+
+std::string cp437_to_utf8(const char* text);
+
+// Where lines go (UTF-8, newline included); by default standard output. Tests capture them.
+void set_console_sink(std::function<void(const std::string&)> sink);
+void reset_console_sink();
+
+}  // namespace vpc
+
+#endif

@@ -1,0 +1,38 @@
+// Far memory on the host: a plain pointer into the program's memory or the virtual PC's
+// video memory. Nothing needs normalising here.
+#ifndef KARVELO_HOST_FAR_PLATFORM_H
+#define KARVELO_HOST_FAR_PLATFORM_H
+
+#include <stdint.h>
+#include <string.h>
+
+typedef uint8_t* FarPtr;
+
+// The virtual PC's 64 KiB of VGA memory, A000:0000-FFFF.
+extern uint8_t vpc_video_memory[65536];
+
+inline FarPtr far_null() { return nullptr; }
+inline bool far_is_null(FarPtr p) { return p == nullptr; }
+inline FarPtr far_from_near(const void* p) { return static_cast<FarPtr>(const_cast<void*>(p)); }
+inline FarPtr far_video_memory() { return vpc_video_memory; }
+inline FarPtr far_advance(FarPtr p, uint16_t n) { return p + n; }
+
+inline uint8_t far_read8(FarPtr p, uint16_t i) { return p[i]; }
+inline void far_write8(FarPtr p, uint16_t i, uint8_t v) { p[i] = v; }
+
+inline void far_copy_bytes(FarPtr dst, FarPtr src, uint16_t count) { memmove(dst, src, count); }
+inline void far_fill_bytes(FarPtr dst, uint8_t value, uint16_t count) {
+    memset(dst, value, count);
+}
+inline void far_copy_words(FarPtr dst, FarPtr src, uint16_t words) {
+    memmove(dst, src, 2u * words);
+}
+inline void far_fill_words(FarPtr dst, uint16_t value, uint16_t words) {
+    for (uint32_t i = 0; i < words; ++i) {
+        dst[2 * i] = static_cast<uint8_t>(value);
+        dst[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+    }
+}
+inline void far_copy_to_near(void* dst, FarPtr src, uint16_t count) { memcpy(dst, src, count); }
+
+#endif

@@ -1,0 +1,17 @@
+// The host's heap for far blocks, with a budget so that running out of memory can be tested.
+#ifndef KARVELO_HOST_HEAP_H
+#define KARVELO_HOST_HEAP_H
+
+#include <cstddef>
+
+namespace vpc {
+
+// Bytes that may be in use at once; by default about what DOS leaves a .COM program.
+void heap_set_budget(size_t bytes);
+void heap_reset_budget();
+size_t heap_blocks_in_use();
+size_t heap_bytes_in_use();
+
+}  // namespace vpc
+
+#endif

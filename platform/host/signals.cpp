@@ -1,0 +1,35 @@
+// SIGINT and SIGTERM put Ctrl+C in the keyboard buffer, so that they stop playback the way
+// any key does and the display mode is put back.
+#include "signals.h"
+
+#include <atomic>
+#include <csignal>
+
+#include "vpc_keyboard.h"
+
+namespace vpc {
+namespace {
+
+std::atomic<int> pending_breaks{0};
+
+extern "C" void on_stop_signal(int) { pending_breaks.fetch_add(1); }
+
+}  // namespace
+
+void install_signal_handlers() {
+    struct sigaction action = {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A closed pipe on standard output must not end the program; the line is dropped.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void signals_service() {
+    if (pending_breaks.load() == 0) return;
+    pending_breaks.store(0);
+    key_push(KEY_CTRL_C);
+}
+
+}  // namespace vpc

@@ -1,0 +1,12 @@
+#ifndef KARVELO_HOST_SIGNALS_H
+#define KARVELO_HOST_SIGNALS_H
+
+namespace vpc {
+
+void install_signal_handlers();
+// Turns signals that arrived since the last call into Ctrl+C keys.
+void signals_service();
+
+}  // namespace vpc
+
+#endif

@@ -1,0 +1,114 @@
+// INT 10h video modes and the display behind them: mode 13h opens the display, any other
+// mode closes it. While it is open, the picture goes to it at each retrace after video
+// memory or the DAC changed.
+#include <cstring>
+
+#include "display.h"
+#include "vpc.h"
+#include "vpc_clock.h"
+#include "vpc_refresh.h"
+#include "vpc_vga.h"
+
+namespace vpc {
+namespace {
+
+constexpr uint16_t TEXT_MODE = 0x03;
+constexpr uint16_t VGA_MODE = 0x13;
+
+struct VideoState {
+    std::unique_ptr<Display> display = std::make_unique<NoDisplay>();
+    std::string title = "karvelo";
+    uint16_t mode = TEXT_MODE;
+    bool open = false;
+    uint64_t retraces_seen = 0;
+    bool shown_once = false;
+    uint8_t shown_pixels[64000];
+    uint8_t shown_dac[768];
+};
+
+VideoState& video() {
+    static VideoState v;
+    return v;
+}
+
+void close_display() {
+    VideoState& v = video();
+    if (v.open) v.display->close();
+    v.open = false;
+}
+
+void set_mode(uint8_t requested) {
+    VideoState& v = video();
+    const uint8_t mode = requested & 0x7F;
+    const bool keep_memory = (requested & 0x80) != 0;
+    if (mode == VGA_MODE) {
+        if (!v.open && !v.display->open(v.title)) return;  // no VGA: the mode stays
+        v.open = true;
+        v.mode = VGA_MODE;
+        if (!keep_memory) std::memset(vpc_video_memory, 0, sizeof vpc_video_memory);
+        dac_load_default();
+        v.retraces_seen = retraces_started(clock_now());
+        v.shown_once = false;
+        return;
+    }
+    close_display();
+    v.mode = mode;
+}
+
+}  // namespace
+
+void set_display(std::unique_ptr<Display> display) {
+    close_display();
+    video().display = std::move(display);
+}
+
+Display& display() { return *video().display; }
+
+void set_display_title(std::string title) { video().title = std::move(title); }
+
+uint16_t current_video_mode() { return video().mode; }
+
+void video_reset() {
+    close_display();
+    VideoState& v = video();
+    v.mode = TEXT_MODE;
+    v.shown_once = false;
+}
+
+uint16_t bios_video(IntRegs& regs) {
+    VideoState& v = video();
+    switch (reg_high(regs.ax)) {
+    case 0x00:
+        set_mode(reg_low(regs.ax));
+        break;
+    case 0x0F:
+        regs.ax = reg_word(v.mode == VGA_MODE ? 40 : 80, static_cast<uint8_t>(v.mode));
+        regs.bx = static_cast<uint16_t>(regs.bx & 0x00FF);  // page 0
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// The repaint: at most once a retrace, and only when something changed.
+void video_service() {
+    VideoState& v = video();
+    if (!v.open) return;
+    v.display->poll_events();
+    const uint64_t now = clock_now();
+    const uint64_t started = retraces_started(now);
+    if (started == v.retraces_seen) return;
+    v.retraces_seen = started;
+    const uint8_t* dac = dac_entries();
+    if (v.shown_once && std::memcmp(v.shown_pixels, vpc_video_memory, 64000) == 0 &&
+        std::memcmp(v.shown_dac, dac, 768) == 0) {
+        return;
+    }
+    std::memcpy(v.shown_pixels, vpc_video_memory, 64000);
+    std::memcpy(v.shown_dac, dac, 768);
+    v.shown_once = true;
+    v.display->show(v.shown_pixels, v.shown_dac, retrace_start(started - 1));
+}
+
+}  // namespace vpc

@@ -1,0 +1,68 @@
+// The records of an FLI file (320x200, 256 colours) and the screen the player draws into.
+// Records are read as bytes and decoded field by field; all integers are little-endian.
+#ifndef KARVELO_PLAYER_FLI_H
+#define KARVELO_PLAYER_FLI_H
+
+#include <stdint.h>
+
+#include "far_memory.h"
+
+const uint16_t ANIM_HEADER_SIZE = 128;
+const uint16_t FRAME_HEADER_SIZE = 16;
+const uint16_t CHUNK_HEADER_SIZE = 6;
+
+const uint16_t FLI_MAGIC = 0xAF11;
+const uint16_t FRAME_MAGIC = 0xF1FA;
+
+enum : uint16_t {
+    CHUNK_COLOR = 11,
+    CHUNK_LC = 12,
+    CHUNK_BLACK = 13,
+    CHUNK_BRUN = 15,
+    CHUNK_COPY = 16,
+};
+
+const uint16_t SCREEN_WIDTH = 320;
+const uint16_t SCREEN_HEIGHT = 200;
+const uint16_t SCREEN_BYTES = 64000;  // 320 x 200, one byte a pixel
+const uint16_t COLOUR_MAP_BYTES = 768;  // 256 x red, green, blue
+
+// Steps of header speed to fine-clock units.
+const int16_t FINE_UNITS_PER_SPEED_STEP = 65;
+
+struct AnimHeader {
+    uint32_t size;
+    uint16_t magic;
+    int16_t frames;  // frames in one pass; the file stores one more, the ring frame
+    uint16_t width;
+    uint16_t height;
+    uint16_t depth;
+    uint16_t flags;
+    int16_t speed;  // 1/70 s steps between frames
+    uint8_t remainder[110];
+};
+
+struct FrameHeader {
+    uint32_t size;  // this header included
+    uint16_t magic;
+    int16_t chunks;
+    uint8_t reserved[8];
+};
+
+struct ChunkHeader {
+    uint32_t size;  // this header included
+    uint16_t type;
+};
+
+// Where pixels and colours go.
+struct ScreenDesc {
+    uint16_t x;
+    uint16_t y;
+    uint16_t width;
+    uint16_t height;
+    uint16_t row_pitch;
+    FarPtr pixels;
+    FarPtr colour_map;
+};
+
+#endif
