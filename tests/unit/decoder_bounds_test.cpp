@@ -83,7 +83,7 @@ TEST(DecoderBounds, Lc255PacketsOnEveryLineStayInThePicture) {
     Bytes payload = word(100) + word(0xFFFF);
     while (payload.size() + 1 + 255 * 3 <= 0xFFFF) {
         payload.push_back(255);
-        for (int i = 0; i < 255; ++i) payload = payload + Bytes{0x00, 0x80, 0x5E};
+        for (int i = 0; i < 255; ++i) payload.insert(payload.end(), {0x00, 0x80, 0x5E});
     }
     decode_payload(CHUNK_LC, payload, s.picture, s.map);
     Bytes expected = s.start;
@@ -97,7 +97,7 @@ TEST(DecoderBounds, Brun255PacketsOnEveryLineStayInThePicture) {
         Bytes payload;
         while (payload.size() + 1 + 255 * 2 <= 0xFFFF) {
             payload.push_back(255);
-            for (int i = 0; i < 255; ++i) payload = payload + Bytes{0x7F, 0x4D};
+            for (int i = 0; i < 255; ++i) payload.insert(payload.end(), {0x7F, 0x4D});
         }
         Block p(payload);
         decode_brun(p.far(), static_cast<uint16_t>(payload.size()), s.picture.far(), lines);

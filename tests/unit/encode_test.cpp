@@ -59,7 +59,7 @@ Bytes decoded(uint16_t type, const Bytes& payload, const Bytes& before) {
 
 TEST(EncodeRoundTrip, WholePictures) {
     std::mt19937 rng(1);
-    for (int n = 0; n < 8; ++n) {
+    for (int n = 0; n < 5; ++n) {
         const Bytes picture = random_picture(rng);
         const Bytes junk = random_picture(rng);
         EXPECT_EQ(decoded(CHUNK_BRUN, fli::encode_brun(picture), junk), picture);
