@@ -55,7 +55,7 @@ void BM_memset(benchmark::State& state) {
 }
 
 void BM_copy_words(benchmark::State& state) {
-    Bytes src = fli::encode_copy(picture(1, false)), dst(SCREEN_BYTES);
+    Bytes src = fli_writer::encode_copy(picture(1, false)), dst(SCREEN_BYTES);
     for (auto _ : state) {
         copy_words(far_from_near(src.data()), static_cast<uint16_t>(src.size()),
                    far_from_near(dst.data()), 32000);
@@ -74,7 +74,7 @@ void BM_clear_words(benchmark::State& state) {
 }
 
 void BM_decode_brun(benchmark::State& state) {
-    const Bytes payload = fli::encode_brun(picture(2, state.range(0) != 0));
+    const Bytes payload = fli_writer::encode_brun(picture(2, state.range(0) != 0));
     Bytes dst(SCREEN_BYTES);
     state.SetLabel(std::to_string(payload.size()) + " byte payload");
     for (auto _ : state) {
@@ -89,7 +89,7 @@ void BM_decode_brun(benchmark::State& state) {
 void BM_decode_delta(benchmark::State& state) {
     const bool noise = state.range(0) != 0;
     const Bytes before = picture(3, noise), after = picture(4, noise);
-    const Bytes payload = fli::encode_lc(after, before);
+    const Bytes payload = fli_writer::encode_lc(after, before);
     Bytes dst = before;
     state.SetLabel(std::to_string(payload.size()) + " byte payload");
     for (auto _ : state) {
@@ -103,7 +103,7 @@ void BM_decode_delta(benchmark::State& state) {
 Bytes all_colours() {
     Bytes palette(COLOUR_MAP_BYTES);
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i % 64);
-    return fli::encode_color(palette);
+    return fli_writer::encode_color(palette);
 }
 
 void BM_store_colour_packets(benchmark::State& state) {

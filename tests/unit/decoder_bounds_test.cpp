@@ -205,10 +205,10 @@ TEST(DecoderBounds, EveryCutOfAValidChunkStaysInside) {
 
     testing_pc::TestMachine machine;
     for (uint16_t type : {CHUNK_LC, CHUNK_BRUN, CHUNK_COPY, CHUNK_COLOR}) {
-        const Bytes whole = type == CHUNK_LC     ? fli::encode_lc(target, start)
-                            : type == CHUNK_BRUN ? fli::encode_brun(target)
-                            : type == CHUNK_COPY ? fli::encode_copy(target)
-                                                 : fli::encode_color(palette);
+        const Bytes whole = type == CHUNK_LC     ? fli_writer::encode_lc(target, start)
+                            : type == CHUNK_BRUN ? fli_writer::encode_brun(target)
+                            : type == CHUNK_COPY ? fli_writer::encode_copy(target)
+                                                 : fli_writer::encode_color(palette);
         // Cuts near the start, spread through, and near the end.
         std::vector<size_t> cuts;
         for (size_t n = 0; n < 40 && n <= whole.size(); ++n) cuts.push_back(n);

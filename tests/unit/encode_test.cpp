@@ -62,17 +62,17 @@ TEST(EncodeRoundTrip, WholePictures) {
     for (int n = 0; n < 5; ++n) {
         const Bytes picture = random_picture(rng);
         const Bytes junk = random_picture(rng);
-        EXPECT_EQ(decoded(CHUNK_BRUN, fli::encode_brun(picture), junk), picture);
-        EXPECT_EQ(decoded(CHUNK_COPY, fli::encode_copy(picture), junk), picture);
-        EXPECT_EQ(decoded(CHUNK_LC, fli::encode_lc(picture, junk), junk), picture);
+        EXPECT_EQ(decoded(CHUNK_BRUN, fli_writer::encode_brun(picture), junk), picture);
+        EXPECT_EQ(decoded(CHUNK_COPY, fli_writer::encode_copy(picture), junk), picture);
+        EXPECT_EQ(decoded(CHUNK_LC, fli_writer::encode_lc(picture, junk), junk), picture);
     }
     // Uniform noise: no runs at all, and lines of literals only.
     Bytes noise(SCREEN_BYTES);
     for (auto& v : noise) v = static_cast<uint8_t>(rng());
-    EXPECT_EQ(decoded(CHUNK_BRUN, fli::encode_brun(noise), Bytes(SCREEN_BYTES, 0)), noise);
-    EXPECT_EQ(
-        decoded(CHUNK_LC, fli::encode_lc(noise, Bytes(SCREEN_BYTES, 0)), Bytes(SCREEN_BYTES, 0)),
-        noise);
+    EXPECT_EQ(decoded(CHUNK_BRUN, fli_writer::encode_brun(noise), Bytes(SCREEN_BYTES, 0)), noise);
+    EXPECT_EQ(decoded(CHUNK_LC, fli_writer::encode_lc(noise, Bytes(SCREEN_BYTES, 0)),
+                      Bytes(SCREEN_BYTES, 0)),
+              noise);
 }
 
 TEST(EncodeRoundTrip, ASequenceOfLcChanges) {
@@ -81,7 +81,7 @@ TEST(EncodeRoundTrip, ASequenceOfLcChanges) {
     Block screen(shown), map(Bytes(768, 0));
     for (int frame = 0; frame < 60; ++frame) {
         const Bytes next = changed(shown, rng);
-        decode_payload(CHUNK_LC, fli::encode_lc(next, shown), screen, map);
+        decode_payload(CHUNK_LC, fli_writer::encode_lc(next, shown), screen, map);
         ASSERT_EQ(screen.bytes(), next) << "frame " << frame;
         shown = next;
     }
@@ -94,8 +94,9 @@ TEST(EncodeRoundTrip, Palettes) {
         Bytes palette = previous;
         const int changes = static_cast<int>(rng() % 300);
         for (int k = 0; k < changes; ++k) palette[rng() % 768] = static_cast<uint8_t>(rng() % 64);
-        EXPECT_EQ(decoded(CHUNK_COLOR, fli::encode_color(palette, previous), previous), palette);
-        EXPECT_EQ(decoded(CHUNK_COLOR, fli::encode_color(palette), Bytes(768, 0)), palette);
+        EXPECT_EQ(decoded(CHUNK_COLOR, fli_writer::encode_color(palette, previous), previous),
+                  palette);
+        EXPECT_EQ(decoded(CHUNK_COLOR, fli_writer::encode_color(palette), Bytes(768, 0)), palette);
         previous = palette;
     }
 }
@@ -116,18 +117,18 @@ TEST(EncodeSize, PayloadsAreCompact) {
         size_t size;
     } table[] = {
         // 127 + 127 + 66: three runs of two bytes, after each line's packet count.
-        {"BRUN of one colour", fli::encode_brun(black), 200 * 7},
-        {"LC without change", fli::encode_lc(black, black), 5},
-        {"LC of one pixel", fli::encode_lc(one_pixel, black), 4 + 1 + 3},
-        {"LC of a bar", fli::encode_lc(bar, black), 4 + 1 + 3 + 3},
-        {"COLOR without change", fli::encode_color(palette, palette), 2},
-        {"COLOR of one entry", fli::encode_color(one_colour, palette), 2 + 2 + 3},
-        {"COLOR of all", fli::encode_color(palette), 2 + 2 + 768},
-        {"COPY", fli::encode_copy(black), 64000},
+        {"BRUN of one colour", fli_writer::encode_brun(black), 200 * 7},
+        {"LC without change", fli_writer::encode_lc(black, black), 5},
+        {"LC of one pixel", fli_writer::encode_lc(one_pixel, black), 4 + 1 + 3},
+        {"LC of a bar", fli_writer::encode_lc(bar, black), 4 + 1 + 3 + 3},
+        {"COLOR without change", fli_writer::encode_color(palette, palette), 2},
+        {"COLOR of one entry", fli_writer::encode_color(one_colour, palette), 2 + 2 + 3},
+        {"COLOR of all", fli_writer::encode_color(palette), 2 + 2 + 768},
+        {"COPY", fli_writer::encode_copy(black), 64000},
     };
     for (const auto& row : table) EXPECT_EQ(row.payload.size(), row.size) << row.what;
-    EXPECT_EQ(fli::encode_lc(one_pixel, black), (Bytes{150, 0, 1, 0, 1, 7, 1, 9}));
-    EXPECT_EQ(fli::encode_color(palette), fli::encode_color(palette, {}));
+    EXPECT_EQ(fli_writer::encode_lc(one_pixel, black), (Bytes{150, 0, 1, 0, 1, 7, 1, 9}));
+    EXPECT_EQ(fli_writer::encode_color(palette), fli_writer::encode_color(palette, {}));
 }
 
 TEST(EncodeSize, LongSkipsAndAlternatingChangesFitTheirBytes) {
@@ -135,22 +136,22 @@ TEST(EncodeSize, LongSkipsAndAlternatingChangesFitTheirBytes) {
     const Bytes black(SCREEN_BYTES, 0);
     Bytes last = black;
     last[319] = 4;
-    EXPECT_EQ(fli::encode_lc(last, black), (Bytes{0, 0, 1, 0, 2, 255, 0, 64, 1, 4}));
-    EXPECT_EQ(decoded(CHUNK_LC, fli::encode_lc(last, black), black), last);
+    EXPECT_EQ(fli_writer::encode_lc(last, black), (Bytes{0, 0, 1, 0, 2, 255, 0, 64, 1, 4}));
+    EXPECT_EQ(decoded(CHUNK_LC, fli_writer::encode_lc(last, black), black), last);
     // Every other pixel of every line changed: one literal per line beats 160 packets.
     Bytes comb = black;
     for (size_t i = 0; i < comb.size(); i += 2) comb[i] = 1;
-    const Bytes lc = fli::encode_lc(comb, black);
+    const Bytes lc = fli_writer::encode_lc(comb, black);
     EXPECT_EQ(decoded(CHUNK_LC, lc, black), comb);
     EXPECT_LT(lc.size(), 200u * 330);
 }
 
 TEST(EncodeInput, WrongSizesAndValuesThrow) {
     const Bytes picture(SCREEN_BYTES, 0);
-    EXPECT_THROW(fli::encode_brun(Bytes(100)), std::invalid_argument);
-    EXPECT_THROW(fli::encode_lc(picture, Bytes(63999)), std::invalid_argument);
-    EXPECT_THROW(fli::encode_color(Bytes(767)), std::invalid_argument);
-    EXPECT_THROW(fli::encode_color(Bytes(768, 64)), std::invalid_argument);
+    EXPECT_THROW(fli_writer::encode_brun(Bytes(100)), std::invalid_argument);
+    EXPECT_THROW(fli_writer::encode_lc(picture, Bytes(63999)), std::invalid_argument);
+    EXPECT_THROW(fli_writer::encode_color(Bytes(767)), std::invalid_argument);
+    EXPECT_THROW(fli_writer::encode_color(Bytes(768, 64)), std::invalid_argument);
 }
 
 }  // namespace

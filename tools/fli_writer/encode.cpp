@@ -1,12 +1,14 @@
 #include "encode.h"
 
+#include "fli_writer.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
 #include <stdexcept>
 
-namespace fli {
+namespace fli_writer {
 namespace {
 
 constexpr int WIDTH = 320;
@@ -25,11 +27,6 @@ void check_palette(std::span<const uint8_t> palette, const char* what) {
         throw std::invalid_argument(std::string(what) + " is not 768 bytes");
     if (std::any_of(palette.begin(), palette.end(), [](uint8_t v) { return v > 63; }))
         throw std::invalid_argument(std::string(what) + " holds a value above 63");
-}
-
-void put_word(Bytes& out, unsigned value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
 // Length of the run of equal values in `line` from `x`, up to `limit`.
@@ -162,15 +159,15 @@ Bytes encode_lc(std::span<const uint8_t> picture, std::span<const uint8_t> previ
     while (first < HEIGHT && !line_changed(first)) ++first;
     Bytes out;
     if (first == HEIGHT) {
-        put_word(out, 0);
-        put_word(out, 1);
+        put_le16(out, 0);
+        put_le16(out, 1);
         out.push_back(0);
         return out;
     }
     int last = HEIGHT - 1;
     while (!line_changed(last)) --last;
-    put_word(out, static_cast<unsigned>(first));
-    put_word(out, static_cast<unsigned>(last - first + 1));
+    put_le16(out, static_cast<uint16_t>(first));
+    put_le16(out, static_cast<uint16_t>(last - first + 1));
     for (int y = first; y <= last; ++y) {
         const uint8_t* line = picture.data() + y * WIDTH;
         const std::vector<Packet> packets = plan_lc_line(line, previous.data() + y * WIDTH);
@@ -222,4 +219,4 @@ Bytes encode_copy(std::span<const uint8_t> picture) {
     return Bytes(picture.begin(), picture.end());
 }
 
-}  // namespace fli
+}  // namespace fli_writer

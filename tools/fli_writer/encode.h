@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace fli {
+namespace fli_writer {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -28,6 +28,6 @@ Bytes encode_brun(std::span<const uint8_t> picture);
 // COPY: the picture as it is.
 Bytes encode_copy(std::span<const uint8_t> picture);
 
-}  // namespace fli
+}  // namespace fli_writer
 
 #endif
