@@ -1,12 +1,12 @@
 #include "encode.h"
 
-#include "fli_writer.h"
-
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <string>
 #include <stdexcept>
+#include <string>
+
+#include "fli_writer.h"
 
 namespace fli_writer {
 namespace {
