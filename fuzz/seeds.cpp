@@ -5,12 +5,14 @@
 //
 //   fuzz_seeds OUT_DIR [FILE.fli ...]
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "encode.h"
 #include "fli_writer.h"
 
 using fli_writer::Bytes;
@@ -57,8 +59,36 @@ Bytes copy_payload() {
     return out;
 }
 
+// Bands with a box moving over them, encoded as the tool encodes: frame 1 in BRUN, the
+// changes in LC, the ring frame back to the start.
+Bytes drawn_animation() {
+    const auto picture = [](int box) {
+        Bytes p(SCREEN_BYTES);
+        for (size_t i = 0; i < p.size(); ++i) {
+            p[i] = static_cast<uint8_t>((i % SCREEN_WIDTH) / 16 + i / SCREEN_WIDTH / 20);
+        }
+        for (int y = 50; y < 90; ++y) {
+            for (int x = 0; x < 30; ++x) p[y * SCREEN_WIDTH + 40 * box + x] = 0xFF;
+        }
+        return p;
+    };
+    Bytes palette(COLOUR_MAP_BYTES);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i % 64);
+
+    fli_writer::Animation anim;
+    anim.add_frame()
+        .chunk(CHUNK_COLOR, fli_writer::encode_color(palette))
+        .chunk(CHUNK_BRUN, fli_writer::encode_brun(picture(0)));
+    for (int f = 1; f < 4; ++f) {
+        anim.add_frame().chunk(CHUNK_LC, fli_writer::encode_lc(picture(f), picture(f - 1)));
+    }
+    anim.add_ring().chunk(CHUNK_LC, fli_writer::encode_lc(picture(0), picture(3)));
+    return anim.bytes();
+}
+
 std::vector<std::pair<std::string, Bytes>> made_files() {
     std::vector<std::pair<std::string, Bytes>> files;
+    files.emplace_back("drawn.fli", drawn_animation());
 
     fli_writer::Animation every_chunk;
     every_chunk.add_frame()

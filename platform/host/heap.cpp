@@ -13,6 +13,7 @@ constexpr size_t DEFAULT_BUDGET = 512 * 1024;
 struct HeapState {
     size_t budget = DEFAULT_BUDGET;
     size_t in_use = 0;
+    size_t peak = 0;
     std::unordered_map<void*, size_t> blocks;
 };
 
@@ -27,6 +28,8 @@ void heap_set_budget(size_t bytes) { heap().budget = bytes; }
 void heap_reset_budget() { heap().budget = DEFAULT_BUDGET; }
 size_t heap_blocks_in_use() { return heap().blocks.size(); }
 size_t heap_bytes_in_use() { return heap().in_use; }
+size_t heap_peak_bytes() { return heap().peak; }
+void heap_reset_peak() { heap().peak = heap().in_use; }
 
 }  // namespace vpc
 
@@ -38,6 +41,7 @@ FarPtr heap_alloc(uint16_t size) {
     if (block == nullptr) return far_null();
     h.blocks.emplace(block, size);
     h.in_use += size;
+    if (h.in_use > h.peak) h.peak = h.in_use;
     return static_cast<FarPtr>(block);
 }
 
