@@ -55,10 +55,11 @@ uint8_t vga_status_in() {
     uint64_t now = clock_now();
     uint64_t index = retraces_started(now) - 1;
     bool in_retrace = in_vertical_retrace(now);
-    // Read again with the answer unchanged: nothing on this port moves before the retrace
-    // starts or ends.
+    // Read again with the answer unchanged. Between retraces nothing on this port moves
+    // before the next one starts. During one, a program may be waiting for its end or
+    // simply asking again, so only the time of a port access (about a clock) goes by.
     if (index == r.seen_index && in_retrace == r.seen_in_retrace) {
-        idle_until(in_retrace ? retrace_end(index) : retrace_start(index + 1));
+        idle_until(in_retrace ? now + 1 : retrace_start(index + 1));
         now = clock_now();
         index = retraces_started(now) - 1;
         in_retrace = in_vertical_retrace(now);
