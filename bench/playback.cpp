@@ -191,9 +191,8 @@ void report_key_latency(int trials) {
     std::sort(latencies.begin(), latencies.end());
     double sum = 0;
     for (double l : latencies) sum += l;
-    std::printf("key to return: %d trials, mean %.1f us, median %.1f us, worst %.1f us\n",
-                trials, sum / trials * 1e6, latencies[latencies.size() / 2] * 1e6,
-                latencies.back() * 1e6);
+    std::printf("key to return: %d trials, mean %.1f us, median %.1f us, worst %.1f us\n", trials,
+                sum / trials * 1e6, latencies[latencies.size() / 2] * 1e6, latencies.back() * 1e6);
 }
 
 }  // namespace

@@ -85,7 +85,9 @@ void clock_use_virtual(uint64_t start) {
     s.events.clear();
 }
 
-bool clock_is_virtual() { return state().is_virtual; }
+bool clock_is_virtual() {
+    return state().is_virtual;
+}
 
 uint64_t clock_now() {
     const ClockState& s = state();
@@ -117,17 +119,20 @@ void clock_schedule(uint64_t when, std::function<void()> action) {
     state().events.emplace(when, std::move(action));
 }
 
-void clock_clear_events() { state().events.clear(); }
+void clock_clear_events() {
+    state().events.clear();
+}
 
-bool clock_has_events() { return !state().events.empty(); }
+bool clock_has_events() {
+    return !state().events.empty();
+}
 
 void idle_until(uint64_t when, const std::function<bool()>& woken) {
     ClockState& s = state();
     if (s.is_virtual) {
         const uint64_t stop = std::min(when, next_event_time());
         if (stop == NEVER) {
-            std::fputs("virtual PC: the program waits for something that never comes\n",
-                       stderr);
+            std::fputs("virtual PC: the program waits for something that never comes\n", stderr);
             std::abort();
         }
         s.virtual_now = std::max(s.virtual_now, stop);

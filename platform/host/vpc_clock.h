@@ -52,7 +52,9 @@ struct UnitPoll {
 };
 void poll_once_per_unit(UnitPoll& poll);
 // What the poll reports changed: its next poll answers at once.
-inline void poll_news(UnitPoll& poll) { poll.unit = NEVER; }
+inline void poll_news(UnitPoll& poll) {
+    poll.unit = NEVER;
+}
 
 // Runs the events that are due; called at every service point.
 void clock_run_due_events();

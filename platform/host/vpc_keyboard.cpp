@@ -29,7 +29,9 @@ bool key_push(uint16_t code) {
     return true;
 }
 
-size_t keys_waiting() { return keyboard().keys.size(); }
+size_t keys_waiting() {
+    return keyboard().keys.size();
+}
 
 void keyboard_reset() {
     KeyboardState& k = keyboard();
@@ -40,19 +42,19 @@ void keyboard_reset() {
 uint16_t bios_keyboard(IntRegs& regs) {
     KeyboardState& k = keyboard();
     switch (reg_high(regs.ax)) {
-    case 0x00:  // read key: waits for one
-        while (k.keys.empty()) idle_until(NEVER, [&k] { return !k.keys.empty(); });
-        regs.ax = k.keys.front();
-        k.keys.pop_front();
-        poll_news(k.status_poll);
-        return 0;
-    case 0x01:  // key status: the first key stays in the buffer
-        poll_once_per_unit(k.status_poll);
-        if (k.keys.empty()) return FLAG_ZERO;
-        regs.ax = k.keys.front();
-        return 0;
-    default:
-        return 0;
+        case 0x00:  // read key: waits for one
+            while (k.keys.empty()) idle_until(NEVER, [&k] { return !k.keys.empty(); });
+            regs.ax = k.keys.front();
+            k.keys.pop_front();
+            poll_news(k.status_poll);
+            return 0;
+        case 0x01:  // key status: the first key stays in the buffer
+            poll_once_per_unit(k.status_poll);
+            if (k.keys.empty()) return FLAG_ZERO;
+            regs.ax = k.keys.front();
+            return 0;
+        default:
+            return 0;
     }
 }
 

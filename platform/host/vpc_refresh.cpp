@@ -46,9 +46,13 @@ bool in_vertical_retrace(uint64_t clock) {
     return clock < retrace_end(retraces_started(clock) - 1);
 }
 
-uint64_t next_retrace_start(uint64_t clock) { return retrace_start(retraces_started(clock)); }
+uint64_t next_retrace_start(uint64_t clock) {
+    return retrace_start(retraces_started(clock));
+}
 
-void refresh_reset() { refresh() = RefreshState(); }
+void refresh_reset() {
+    refresh() = RefreshState();
+}
 
 uint8_t vga_status_in() {
     RefreshState& r = refresh();

@@ -77,21 +77,21 @@ void load_reload(Channel& c, uint16_t value) {
 
 void data_write(Channel& c, uint8_t value) {
     switch (c.access) {
-    case ACCESS_LOW:
-        load_reload(c, value);
-        break;
-    case ACCESS_HIGH:
-        load_reload(c, static_cast<uint16_t>(value << 8));
-        break;
-    default:
-        if (!c.high_write_next) {
-            c.low_written = value;
-            c.high_write_next = true;
-        } else {
-            load_reload(c, reg_word(value, c.low_written));
-            c.high_write_next = false;
-        }
-        break;
+        case ACCESS_LOW:
+            load_reload(c, value);
+            break;
+        case ACCESS_HIGH:
+            load_reload(c, static_cast<uint16_t>(value << 8));
+            break;
+        default:
+            if (!c.high_write_next) {
+                c.low_written = value;
+                c.high_write_next = true;
+            } else {
+                load_reload(c, reg_word(value, c.low_written));
+                c.high_write_next = false;
+            }
+            break;
     }
 }
 
@@ -100,17 +100,17 @@ uint8_t data_read(Channel& c) {
     bool high;
     bool done = true;  // the latch is released once the access mode's bytes are read
     switch (c.access) {
-    case ACCESS_LOW:
-        high = false;
-        break;
-    case ACCESS_HIGH:
-        high = true;
-        break;
-    default:
-        high = c.high_read_next;
-        c.high_read_next = !c.high_read_next;
-        done = high;
-        break;
+        case ACCESS_LOW:
+            high = false;
+            break;
+        case ACCESS_HIGH:
+            high = true;
+            break;
+        default:
+            high = c.high_read_next;
+            c.high_read_next = !c.high_read_next;
+            done = high;
+            break;
     }
     if (done) c.latched = false;
     return high ? reg_high(count) : reg_low(count);

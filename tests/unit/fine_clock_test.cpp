@@ -45,7 +45,7 @@ TEST(FineClock, FractionFollowsTheHighByteOfTheCount) {
     // The count runs from 65,536 (read as 0000h) down to 1 across each tick. In the last
     // 255 clocks of a tick the high byte is already 00h and the reading lags by a tick.
     const Case cases[] = {
-        {0, 0x00, 0},     {1, 0xFF, 1},       {256, 0xFF, 1},     {257, 0xFE, 2},
+        {0, 0x00, 0},       {1, 0xFF, 1},     {256, 0xFF, 1},   {257, 0xFE, 2},
         {65280, 0x01, 255}, {65281, 0x00, 0}, {65535, 0x00, 0},
     };
     for (const Case& c : cases) {

@@ -33,12 +33,8 @@ TEST(IntervalTimer, SquareWaveAfterResetRateGeneratorAfterSetup) {
         uint16_t mode2;  // down by one, once a tick
     };
     const Case cases[] = {
-        {0, 0x0000, 0x0000},
-        {1, 0xFFFE, 0xFFFF},
-        {16384, 0x8000, 0xC000},
-        {32767, 0x0002, 0x8001},
-        {32768, 0x0000, 0x8000},
-        {49152, 0x8000, 0x4000},
+        {0, 0x0000, 0x0000},     {1, 0xFFFE, 0xFFFF},     {16384, 0x8000, 0xC000},
+        {32767, 0x0002, 0x8001}, {32768, 0x0000, 0x8000}, {49152, 0x8000, 0x4000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.since_tick);

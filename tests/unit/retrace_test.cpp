@@ -35,8 +35,8 @@ TEST(Retrace, StatusPortShowsBitThreeOnlyDuringRetrace) {
         uint64_t clock;
         uint8_t status;
     };
-    for (const Case& c : {Case{start - 1, 0x00}, Case{start, 0x09}, Case{end - 1, 0x09},
-                          Case{end, 0x00}}) {
+    for (const Case& c :
+         {Case{start - 1, 0x00}, Case{start, 0x09}, Case{end - 1, 0x09}, Case{end, 0x00}}) {
         SCOPED_TRACE(c.clock);
         TestMachine pc(c.clock);
         EXPECT_EQ(port_in(0x3DA), c.status);
