@@ -10,8 +10,12 @@ struct FarPtr {
     uint16_t segment;
 };
 
-inline FarPtr far_null() { return FarPtr{0, 0}; }
-inline bool far_is_null(FarPtr p) { return p.segment == 0 && p.offset == 0; }
+inline FarPtr far_null() {
+    return FarPtr{0, 0};
+}
+inline bool far_is_null(FarPtr p) {
+    return p.segment == 0 && p.offset == 0;
+}
 
 inline FarPtr far_from_near(const void* p) {
     uint16_t ds;
@@ -19,7 +23,9 @@ inline FarPtr far_from_near(const void* p) {
     return FarPtr{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)), ds};
 }
 
-inline FarPtr far_video_memory() { return FarPtr{0, 0xA000}; }
+inline FarPtr far_video_memory() {
+    return FarPtr{0, 0xA000};
+}
 
 // Stepped on with the offset kept below 16, so that the next 65,520 bytes stay in one segment.
 inline FarPtr far_advance(FarPtr p, uint16_t n) {

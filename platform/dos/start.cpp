@@ -19,7 +19,9 @@ char command_tail[128];
 char program_path[PATH_BYTES];
 char* arguments[MAX_ARGS + 1];
 
-FarPtr psp() { return far_from_near(nullptr); }
+FarPtr psp() {
+    return far_from_near(nullptr);
+}
 
 uint16_t psp_word(uint16_t offset) {
     return static_cast<uint16_t>(far_read8(psp(), offset) |
@@ -66,7 +68,9 @@ void read_program_path() {
     program_path[n] = '\0';
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Words split at blanks; double quotes group blanks into a word and are dropped. The words
 // are packed in place in command_tail, each ended by a zero.

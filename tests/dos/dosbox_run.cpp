@@ -31,7 +31,8 @@ DosboxRun::~DosboxRun() {
 
 void DosboxRun::put_file(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream out(folder_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> DosboxRun::file(const std::string& name) const {

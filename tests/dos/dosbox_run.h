@@ -11,7 +11,7 @@
 namespace dos_testing {
 
 class DosboxRun {
-public:
+  public:
     DosboxRun();
     ~DosboxRun();
     DosboxRun(const DosboxRun&) = delete;
@@ -28,7 +28,7 @@ public:
     bool run(const std::vector<std::string>& commands, const std::string& cycles = "max",
              int seconds = 120) const;
 
-private:
+  private:
     std::filesystem::path folder_;
 };
 

@@ -78,7 +78,9 @@ fli_writer::Animation test_animation() {
 }
 
 int16_t host_frames_wanted;
-int16_t host_until(int16_t shown, int16_t, int16_t) { return shown < host_frames_wanted; }
+int16_t host_until(int16_t shown, int16_t, int16_t) {
+    return shown < host_frames_wanted;
+}
 
 struct Picture {
     StatusCode status;
@@ -114,8 +116,8 @@ TEST(DosFrames, VideoMemoryAndDacMatchTheHostPlayerAfterFramesOneTwoNAndTheRing)
     std::vector<std::string> commands;
     for (int16_t n : after) {
         const std::string name = "D" + std::to_string(n);
-        commands.push_back("FRAMES ANIM.FLI " + std::to_string(n) + " " + name + ".BIN > " +
-                           name + ".TXT");
+        commands.push_back("FRAMES ANIM.FLI " + std::to_string(n) + " " + name + ".BIN > " + name +
+                           ".TXT");
     }
     ASSERT_TRUE(dos.run(commands));
 
@@ -130,8 +132,8 @@ TEST(DosFrames, VideoMemoryAndDacMatchTheHostPlayerAfterFramesOneTwoNAndTheRing)
                dos_dump[first_difference] == host[i].dump[first_difference]) {
             ++first_difference;
         }
-        EXPECT_EQ(first_difference, dos_dump.size()) << "first difference at byte "
-                                                      << first_difference;
+        EXPECT_EQ(first_difference, dos_dump.size())
+            << "first difference at byte " << first_difference;
     }
     // The frames differ from one another, so the comparison sees each of them.
     EXPECT_NE(host[0].dump, host[1].dump);

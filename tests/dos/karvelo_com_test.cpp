@@ -17,8 +17,10 @@ namespace {
 const std::string BANNER =
     "\r\n"
     "Visualiseur d'animations au format FLI 320x200 d'AutoDesk Inc.\r\n"
-    "Lecture plein \x82" "cran, en boucle, \x85 la vitesse du fichier.\r\n"
-    "Une touche arr\x88te l'animation et rend l'\x82" "cran d'origine.\r\n"
+    "Lecture plein \x82"
+    "cran, en boucle, \x85 la vitesse du fichier.\r\n"
+    "Une touche arr\x88te l'animation et rend l'\x82"
+    "cran d'origine.\r\n"
     "\r\n"
     "Syntaxe : karvelo anim.fli\r\n";
 
@@ -44,8 +46,8 @@ TEST(KarveloCom, PrintsTheBannerForNoArgumentAndForTwoAndLeavesTheModeAlone) {
 
 TEST(KarveloCom, NamesEachOpeningOrReadingFailureAfterTheModeComesBack) {
     const fli_writer::Animation anim = four_frames();
-    const size_t third_frame = ANIM_HEADER_SIZE + anim.frames[0].bytes().size() +
-                               anim.frames[1].bytes().size();
+    const size_t third_frame =
+        ANIM_HEADER_SIZE + anim.frames[0].bytes().size() + anim.frames[1].bytes().size();
     struct Case {
         const char* name;
         Bytes bytes;

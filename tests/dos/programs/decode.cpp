@@ -68,7 +68,12 @@ int karvelo_main(int argc, char** argv) {
         return 1;
     }
 
-    ScreenDesc screen = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH, far_video_memory(),
+    ScreenDesc screen = {0,
+                         0,
+                         SCREEN_WIDTH,
+                         SCREEN_HEIGHT,
+                         SCREEN_WIDTH,
+                         far_video_memory(),
                          far_from_near(player_colour_map)};
     const int32_t count = parse_number(argv[2]);
     const uint16_t mode = video_get_mode();

@@ -11,7 +11,9 @@ namespace {
 
 int16_t frames_wanted;
 
-int16_t until_count(int16_t shown, int16_t, int16_t) { return shown < frames_wanted; }
+int16_t until_count(int16_t shown, int16_t, int16_t) {
+    return shown < frames_wanted;
+}
 
 bool write_dump(const char* path) {
     const uint16_t handle = test_create(path);

@@ -9,7 +9,9 @@
 
 namespace {
 
-uint8_t pattern(uint32_t i) { return static_cast<uint8_t>(i + 3 * (i >> 8) + 5 * (i >> 16)); }
+uint8_t pattern(uint32_t i) {
+    return static_cast<uint8_t>(i + 3 * (i >> 8) + 5 * (i >> 16));
+}
 
 }  // namespace
 
