@@ -1,5 +1,6 @@
 // The player on DOS against the player on the virtual PC: after frames 1, 2, N and N+1 (the
-// ring frame) of one animation, video memory and the DAC are the same, byte for byte.
+// ring frame) of one animation, video memory and the DAC are the same, byte for byte. Every
+// chunk type leaves its mark in one of those four pictures.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -65,6 +66,7 @@ fli_writer::Animation test_animation() {
     fli_writer::Animation anim;
     anim.add_frame().chunk(CHUNK_COLOR, full_palette()).chunk(CHUNK_BRUN, brun_picture());
     anim.add_frame()
+        .chunk(CHUNK_BLACK)
         .chunk(CHUNK_LC, lc_lines())
         .chunk(CHUNK_COLOR, Bytes{2, 0, 10, 2, 1, 2, 3, 4, 5, 6, 5, 1, 60, 61, 62});
     anim.add_frame().chunk(CHUNK_COPY, copy_picture());
@@ -72,7 +74,7 @@ fli_writer::Animation test_animation() {
     fli_writer::put_le16(last_line, 199);
     fli_writer::put_le16(last_line, 1);
     last_line.insert(last_line.end(), {1, 300 - 256, 0x81, 0x5E});
-    anim.add_frame().chunk(CHUNK_BLACK).chunk(CHUNK_LC, last_line);
+    anim.add_frame().chunk(CHUNK_LC, last_line);
     anim.add_ring().chunk(CHUNK_COLOR, full_palette()).chunk(CHUNK_BRUN, brun_picture());
     return anim;
 }
@@ -108,10 +110,7 @@ TEST(DosFrames, VideoMemoryAndDacMatchTheHostPlayerAfterFramesOneTwoNAndTheRing)
 
     std::vector<Picture> host;
     for (int16_t n : after) host.push_back(host_picture(path, n));
-    if (host[0].status != ST_OK) {
-        GTEST_SKIP() << "the host player does not play this animation yet (status "
-                     << host[0].status << "): frame reading or the decoders are missing";
-    }
+    for (const Picture& picture : host) ASSERT_EQ(picture.status, ST_OK);
 
     std::vector<std::string> commands;
     for (int16_t n : after) {
@@ -135,7 +134,7 @@ TEST(DosFrames, VideoMemoryAndDacMatchTheHostPlayerAfterFramesOneTwoNAndTheRing)
         EXPECT_EQ(first_difference, dos_dump.size())
             << "first difference at byte " << first_difference;
     }
-    // The frames differ from one another, so the comparison sees each of them.
+    // The pictures differ from one another, and the ring frame brings back the first.
     EXPECT_NE(host[0].dump, host[1].dump);
     EXPECT_NE(host[1].dump, host[2].dump);
     EXPECT_EQ(host[0].dump, host[3].dump);
