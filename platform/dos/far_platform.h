@@ -1,5 +1,8 @@
 // Far memory on a real-mode PC: segment:offset pairs, reached through FS for single bytes
-// and through DS:SI / ES:DI string instructions for blocks.
+// and through DS:SI / ES:DI string instructions for blocks. Offsets wrap inside their
+// segment, as 16-bit addressing does. Moves run forwards (CLD); nothing moves overlapping
+// blocks, so no backward move is kept. DS and ES are put back after each block: the
+// compiler's own code takes both to be the program's segment.
 #ifndef KARVELO_DOS_FAR_PLATFORM_H
 #define KARVELO_DOS_FAR_PLATFORM_H
 
