@@ -61,13 +61,15 @@ ChunkReport check_colour(Reader r) {
         index += n;
         colours += n;
     }
-    out.summary = plural(packets, "packet", "packets") + ", " + plural(colours, "colour", "colours");
+    out.summary =
+        plural(packets, "packet", "packets") + ", " + plural(colours, "colour", "colours");
     if (colours > 0)
         out.summary += " (indices " + std::to_string(lowest) + "-" + std::to_string(highest) + ")";
     if (r.overrun) out.warnings.push_back(READ_PAST);
     if (past_255)
-        out.warnings.push_back("colour indices past 255: the DAC wraps round to 0 and the colour "
-                               "map drops them");
+        out.warnings.push_back(
+            "colour indices past 255: the DAC wraps round to 0 and the colour "
+            "map drops them");
     return out;
 }
 
@@ -137,22 +139,32 @@ ChunkReport check_brun(Reader r) {
 
 const char* chunk_type_name(uint16_t type) {
     switch (type) {
-        case CHUNK_COLOR: return "COLOR";
-        case CHUNK_LC: return "LC";
-        case CHUNK_BLACK: return "BLACK";
-        case CHUNK_BRUN: return "BRUN";
-        case CHUNK_COPY: return "COPY";
-        default: return nullptr;
+        case CHUNK_COLOR:
+            return "COLOR";
+        case CHUNK_LC:
+            return "LC";
+        case CHUNK_BLACK:
+            return "BLACK";
+        case CHUNK_BRUN:
+            return "BRUN";
+        case CHUNK_COPY:
+            return "COPY";
+        default:
+            return nullptr;
     }
 }
 
 ChunkReport check_chunk(uint16_t type, const uint8_t* payload, size_t size) {
     const Reader r{payload, size};
     switch (type) {
-        case CHUNK_COLOR: return check_colour(r);
-        case CHUNK_LC: return check_delta(r);
-        case CHUNK_BRUN: return check_brun(r);
-        case CHUNK_BLACK: return {"whole picture to colour 0", {}};
+        case CHUNK_COLOR:
+            return check_colour(r);
+        case CHUNK_LC:
+            return check_delta(r);
+        case CHUNK_BRUN:
+            return check_brun(r);
+        case CHUNK_BLACK:
+            return {"whole picture to colour 0", {}};
         case CHUNK_COPY: {
             ChunkReport out{"whole picture, uncompressed", {}};
             if (size < SCREEN_BYTES)

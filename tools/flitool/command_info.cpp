@@ -75,8 +75,8 @@ std::optional<Refusal> show_frame(std::ifstream& in, long long file_size, int nu
     in.read(reinterpret_cast<char*>(head), sizeof head);
     const std::streamsize got = in.gcount();
     if (got == 0)
-        return Refusal{ST_TOO_SHORT, "the file ends before " + std::string(label) + " " +
-                                         std::to_string(number)};
+        return Refusal{ST_TOO_SHORT,
+                       "the file ends before " + std::string(label) + " " + std::to_string(number)};
     if (got < FRAME_HEADER_SIZE)
         return Refusal{ST_TOO_SHORT, std::string(label) + " " + std::to_string(number) +
                                          ": its header is cut short"};
@@ -122,8 +122,9 @@ std::optional<Refusal> show_frame(std::ifstream& in, long long file_size, int nu
         const uint16_t step = static_cast<uint16_t>(size);
         const char* type_name = chunk_type_name(type);
         const size_t room = data.size() - offset;
-        const size_t payload = (step < CHUNK_HEADER_SIZE ? CHUNK_HEADER_SIZE : std::min<size_t>(step, room)) -
-                               CHUNK_HEADER_SIZE;
+        const size_t payload =
+            (step < CHUNK_HEADER_SIZE ? CHUNK_HEADER_SIZE : std::min<size_t>(step, room)) -
+            CHUNK_HEADER_SIZE;
         const ChunkReport report = check_chunk(type, &data[offset + CHUNK_HEADER_SIZE], payload);
         std::printf("  %s %lu bytes: %s\n",
                     type_name ? type_name : ("type " + std::to_string(type)).c_str(),
@@ -162,12 +163,13 @@ int command_info(const Args& args) {
     uint8_t raw[ANIM_HEADER_SIZE];
     in.read(reinterpret_cast<char*>(raw), sizeof raw);
     if (in.gcount() < ANIM_HEADER_SIZE)
-        throw ToolError(path + ": not an FLI file, shorter than its 128-byte header (the player "
-                               "says \"" + std::string(status_text(ST_BAD_TYPE)) + "\")");
+        throw ToolError(path +
+                        ": not an FLI file, shorter than its 128-byte header (the player "
+                        "says \"" +
+                        std::string(status_text(ST_BAD_TYPE)) + "\")");
     if (le16(raw + 4) != FLI_MAGIC)
         throw ToolError(path + ": not an FLI file, magic " + hex(le16(raw + 4)) +
-                        " instead of AF11h (the player says \"" + status_text(ST_BAD_TYPE) +
-                        "\")");
+                        " instead of AF11h (the player says \"" + status_text(ST_BAD_TYPE) + "\")");
     const uint32_t stated_size = le32(raw);
     const int16_t frames = static_cast<int16_t>(le16(raw + 6));
     const uint16_t width = le16(raw + 8);
@@ -188,7 +190,8 @@ int command_info(const Args& args) {
     std::printf("  speed      %d (%.1f ms a frame)\n", speed, speed * 65 * 256 / 1193.182);
     if (width != SCREEN_WIDTH || height != SCREEN_HEIGHT || depth != 8)
         warn("the player shows every file as 320x200 with 8 bits a pixel", &warnings);
-    if (frames <= 0) warn("no frames in a pass: the player shows frame 1 and stays there", &warnings);
+    if (frames <= 0)
+        warn("no frames in a pass: the player shows frame 1 and stays there", &warnings);
     if (speed < 0) warn("a negative speed: the player shows the frames back to back", &warnings);
 
     Screen screen;
@@ -198,8 +201,8 @@ int command_info(const Args& args) {
     std::optional<Refusal> refusal;
     for (int number = 1; number <= stored && !refusal; ++number) {
         const bool ring = frames > 0 && number == stored;
-        refusal = show_frame(in, file_size, number, ring ? "ring frame" : "frame", screen,
-                             &warnings);
+        refusal =
+            show_frame(in, file_size, number, ring ? "ring frame" : "frame", screen, &warnings);
         if (refusal) break;
         if (number == 1) {
             first_pixels = screen.pixels;
@@ -210,8 +213,8 @@ int command_info(const Args& args) {
     }
     if (refusal) {
         std::printf("  refused: %s\n", refusal->why.c_str());
-        throw ToolError(path + ": the player would stop with \"" +
-                        status_text(refusal->status) + "\": " + refusal->why);
+        throw ToolError(path + ": the player would stop with \"" + status_text(refusal->status) +
+                        "\": " + refusal->why);
     }
     const long long end = in.tellg();
     if (end < file_size)

@@ -64,7 +64,8 @@ int command_make(const Args& args) {
             inputs.push_back(a);
         }
     }
-    if (out.empty()) throw ToolError("make wants an output file and frames (see flitool make --help)");
+    if (out.empty())
+        throw ToolError("make wants an output file and frames (see flitool make --help)");
     if (inputs.empty()) throw ToolError("make wants at least one frame after " + out);
     if (inputs.size() > 32767) throw ToolError("more than 32767 frames");
 
@@ -75,8 +76,8 @@ int command_make(const Args& args) {
         for (size_t i = 0; i < inputs.size(); ++i) {
             reading.step(static_cast<long>(i + 1), static_cast<long>(inputs.size()));
             const PngFrame frame = read_png_frame(inputs[i]);
-            pictures.push_back(map_frame(frame, pictures.empty() ? nullptr : &pictures.back(),
-                                         inputs[i]));
+            pictures.push_back(
+                map_frame(frame, pictures.empty() ? nullptr : &pictures.back(), inputs[i]));
         }
     }
     Progress encoding("encoding frames");

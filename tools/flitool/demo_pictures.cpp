@@ -8,12 +8,12 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 
 // Palette layout.
-constexpr int SKY = 1;       // 64 bands, rotated two places a frame
-constexpr int GROUND = 65;   // 8 stripes, rotated one place a frame
+constexpr int SKY = 1;      // 64 bands, rotated two places a frame
+constexpr int GROUND = 65;  // 8 stripes, rotated one place a frame
 constexpr int SHADOW = 73;
-constexpr int BALL = 80;     // 16 shades, dark to highlight
+constexpr int BALL = 80;  // 16 shades, dark to highlight
 constexpr int LETTERS = 112;
-constexpr int GREYS = 240;   // 16 greys for the static
+constexpr int GREYS = 240;  // 16 greys for the static
 
 constexpr int HORIZON = 140;
 constexpr int BALL_RADIUS = 12;
@@ -34,7 +34,9 @@ const char* const WORD[7][7] = {
     {"01110", "10001", "10001", "10001", "10001", "10001", "01110"},  // O
 };
 
-uint8_t level(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 63L)); }
+uint8_t level(double v) {
+    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 63L));
+}
 
 void set(Picture& p, int index, double r, double g, double b, double brightness) {
     p.palette[3 * index] = level(r * brightness);

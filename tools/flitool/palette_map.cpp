@@ -11,7 +11,9 @@ namespace {
 using Colour = uint32_t;
 constexpr Colour NO_COLOUR = 0xFFFFFFFF;
 
-Colour pack(uint8_t r, uint8_t g, uint8_t b) { return Colour(r) << 12 | Colour(g) << 6 | b; }
+Colour pack(uint8_t r, uint8_t g, uint8_t b) {
+    return Colour(r) << 12 | Colour(g) << 6 | b;
+}
 
 Colour entry(const std::array<uint8_t, 768>& palette, int i) {
     return pack(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
@@ -34,13 +36,15 @@ Wanted wanted_colours(const PngFrame& frame, const std::string& name) {
     w.ids.resize(PICTURE_PIXELS);
     std::unordered_map<Colour, uint16_t> seen;
     for (int p = 0; p < PICTURE_PIXELS; ++p) {
-        const uint8_t* v = frame.paletted ? &frame.palette[3 * frame.indices[p]] : &frame.rgb[3 * p];
+        const uint8_t* v =
+            frame.paletted ? &frame.palette[3 * frame.indices[p]] : &frame.rgb[3 * p];
         const Colour c = pack(to_vga(v[0]), to_vga(v[1]), to_vga(v[2]));
         auto [it, added] = seen.emplace(c, static_cast<uint16_t>(w.colours.size()));
         if (added) {
             if (w.colours.size() == 256)
-                throw ToolError(name + ": more than 256 colours in the frame (counted in 6-bit "
-                                       "VGA values)");
+                throw ToolError(name +
+                                ": more than 256 colours in the frame (counted in 6-bit "
+                                "VGA values)");
             w.colours.push_back(c);
         }
         w.ids[p] = it->second;
@@ -91,8 +95,7 @@ Picture finish(const Wanted& w, const Picture& previous, const std::array<Colour
     for (int p = 0; p < PICTURE_PIXELS; ++p) {
         const uint8_t old = previous.pixels[p];
         const int id = w.ids[p];
-        out.pixels[p] =
-            colour_of[old] == w.colours[id] ? old : static_cast<uint8_t>(home[id]);
+        out.pixels[p] = colour_of[old] == w.colours[id] ? old : static_cast<uint8_t>(home[id]);
     }
     return out;
 }
@@ -139,7 +142,8 @@ std::optional<Picture> index_stable(const Wanted& w, const Picture& previous,
         colour_of[i] = entry(previous.palette, i);
         int best = -1;
         for (size_t id = 0; id < k; ++id)
-            if (stays[i * 256 + id] > 0 && (best < 0 || stays[i * 256 + id] > stays[i * 256 + best]))
+            if (stays[i * 256 + id] > 0 &&
+                (best < 0 || stays[i * 256 + id] > stays[i * 256 + best]))
                 best = static_cast<int>(id);
         if (best >= 0) {
             auto kept = id_of.find(colour_of[i]);
@@ -173,7 +177,12 @@ Picture single_colour(const Wanted& w, const Picture& previous) {
 
 long change_cost(const Picture& before, const Picture& after) {
     long cost = 0;
-    for (int p = 0; p < PICTURE_PIXELS; ++p) cost += before.pixels[p] != after.pixels[p];
+    bool black = true;
+    for (int p = 0; p < PICTURE_PIXELS; ++p) {
+        cost += before.pixels[p] != after.pixels[p];
+        black = black && after.pixels[p] == 0;
+    }
+    if (black && cost > 6) cost = 6;  // a BLACK chunk, whatever was there before
     for (int i = 0; i < 256; ++i)
         if (entry(before.palette, i) != entry(after.palette, i)) cost += 3;
     return cost;
@@ -181,7 +190,8 @@ long change_cost(const Picture& before, const Picture& after) {
 
 Picture map_frame(const PngFrame& frame, const Picture* previous, const std::string& name) {
     const Wanted w = wanted_colours(frame, name);
-    if (previous == nullptr) return frame.paletted ? as_stored(frame, nullptr) : by_first_appearance(w);
+    if (previous == nullptr)
+        return frame.paletted ? as_stored(frame, nullptr) : by_first_appearance(w);
 
     std::vector<Picture> candidates;
     if (frame.paletted) candidates.push_back(as_stored(frame, previous));

@@ -14,7 +14,8 @@
 Picture map_frame(const PngFrame& frame, const Picture* previous, const std::string& name);
 
 // Roughly what the change from `before` to `after` costs in the file: a byte for each changed
-// pixel and three for each changed palette entry.
+// pixel (six at most for a picture all of colour 0, a BLACK chunk) and three for each changed
+// palette entry.
 long change_cost(const Picture& before, const Picture& after);
 
 #endif

@@ -16,8 +16,12 @@ struct Picture {
 };
 
 // 8-bit channel values to the DAC's 6 bits and back, so that an exact VGA colour survives.
-inline uint8_t to_vga(uint8_t v) { return static_cast<uint8_t>(v >> 2); }
-inline uint8_t from_vga(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+inline uint8_t to_vga(uint8_t v) {
+    return static_cast<uint8_t>(v >> 2);
+}
+inline uint8_t from_vga(uint8_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
 
 // The picture as 8-bit RGB, three bytes a pixel.
 std::vector<uint8_t> picture_to_rgb(const uint8_t* pixels, const uint8_t* palette);

@@ -6,7 +6,9 @@
 
 Progress::Progress(std::string what) : what_(std::move(what)), terminal_(isatty(2) != 0) {}
 
-Progress::~Progress() { clear(); }
+Progress::~Progress() {
+    clear();
+}
 
 void Progress::step(long done, long total) {
     if (!terminal_) return;

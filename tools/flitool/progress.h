@@ -6,7 +6,7 @@
 #include <string>
 
 class Progress {
-public:
+  public:
     explicit Progress(std::string what);
     ~Progress();
     Progress(const Progress&) = delete;
@@ -15,7 +15,7 @@ public:
     void step(long done, long total);
     void clear();
 
-private:
+  private:
     std::string what_;
     bool shown_ = false;
     bool terminal_;
