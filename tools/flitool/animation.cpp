@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr size_t MIN_BRUN_BYTES = 200 * 7;
+
 bool all_zero(const std::vector<uint8_t>& pixels) {
     return std::all_of(pixels.begin(), pixels.end(), [](uint8_t p) { return p == 0; });
 }
@@ -19,13 +21,16 @@ void add_picture(fli_writer::Frame& frame, const Picture* before, const Picture&
         frame.chunk(CHUNK_BLACK);
         return;
     }
-    uint16_t best_type = CHUNK_BRUN;
-    fli::Bytes best = fli::encode_brun(after.pixels);
-    if (before) {
-        fli::Bytes lc = fli::encode_lc(after.pixels, before->pixels);
-        if (lc.size() <= best.size()) {
-            best = std::move(lc);
-            best_type = CHUNK_LC;
+    uint16_t best_type = CHUNK_LC;
+    fli::Bytes best;
+    if (before) best = fli::encode_lc(after.pixels, before->pixels);
+    // A BRUN line covers 320 pixels with packets of at most 128, so a whole picture takes at
+    // least 200 x (1 + 3 x 2) bytes; below that LC wins without BRUN being tried.
+    if (!before || best.size() > MIN_BRUN_BYTES) {
+        fli::Bytes brun = fli::encode_brun(after.pixels);
+        if (!before || brun.size() < best.size()) {
+            best = std::move(brun);
+            best_type = CHUNK_BRUN;
         }
     }
     if (best.size() > SCREEN_BYTES) {
