@@ -143,3 +143,14 @@ TEST(MakeFrames, OneFrameMakesAnEmptyRingFrame) {
     ASSERT_EQ(file.chunks.size(), 2u);
     EXPECT_TRUE(file.chunks[1].empty());
 }
+
+TEST(MakeFrames, RgbFramesKeepTheirIndicesWhenOnlyColoursMove) {
+    // The same bands with their colours moved one band down each frame: the palette changes
+    // under pixels that stay put.
+    testing_pc::TempDir dir;
+    const std::vector<Rgb> frames = {bands(0), bands(1), bands(2)};
+    const CheckedFli file = round_trip(write_frames(dir.path(), frames), frames);
+    ASSERT_EQ(file.chunks.size(), 4u);
+    for (size_t f = 1; f < 4; ++f)
+        EXPECT_EQ(file.chunks[f], (std::vector<uint16_t>{CHUNK_COLOR})) << "frame " << f + 1;
+}
