@@ -33,6 +33,7 @@ void video_reset();
 void keyboard_reset();
 void timer_reset();
 void vga_reset();
+void refresh_reset();
 
 uint16_t current_video_mode();
 
