@@ -22,19 +22,19 @@ void add_picture(fli_writer::Frame& frame, const Picture* before, const Picture&
         return;
     }
     uint16_t best_type = CHUNK_LC;
-    fli::Bytes best;
-    if (before) best = fli::encode_lc(after.pixels, before->pixels);
+    fli_writer::Bytes best;
+    if (before) best = fli_writer::encode_lc(after.pixels, before->pixels);
     // A BRUN line covers 320 pixels with packets of at most 128, so a whole picture takes at
     // least 200 x (1 + 3 x 2) bytes; below that LC wins without BRUN being tried.
     if (!before || best.size() > MIN_BRUN_BYTES) {
-        fli::Bytes brun = fli::encode_brun(after.pixels);
+        fli_writer::Bytes brun = fli_writer::encode_brun(after.pixels);
         if (!before || brun.size() < best.size()) {
             best = std::move(brun);
             best_type = CHUNK_BRUN;
         }
     }
     if (best.size() > SCREEN_BYTES) {
-        best = fli::encode_copy(after.pixels);
+        best = fli_writer::encode_copy(after.pixels);
         best_type = CHUNK_COPY;
     }
     frame.chunk(best_type, std::move(best));
@@ -45,12 +45,12 @@ void add_picture(fli_writer::Frame& frame, const Picture* before, const Picture&
 fli_writer::Frame frame_between(const Picture* before, const Picture& after) {
     fli_writer::Frame frame;
     if (before == nullptr) {
-        frame.chunk(CHUNK_COLOR, fli::encode_color(after.palette));
+        frame.chunk(CHUNK_COLOR, fli_writer::encode_color(after.palette));
         add_picture(frame, nullptr, after);
         return frame;
     }
     if (after.palette != before->palette)
-        frame.chunk(CHUNK_COLOR, fli::encode_color(after.palette, before->palette));
+        frame.chunk(CHUNK_COLOR, fli_writer::encode_color(after.palette, before->palette));
     if (after.pixels != before->pixels) add_picture(frame, before, after);
     return frame;
 }
