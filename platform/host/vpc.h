@@ -37,6 +37,9 @@ void refresh_reset();
 
 uint16_t current_video_mode();
 
+// The clock at which INT 1Ah last gave the tick count: where a fine-clock reading was taken.
+uint64_t last_tick_count_read();
+
 }  // namespace vpc
 
 #endif

@@ -29,6 +29,7 @@ struct TimerState {
     Channel channel0;
     uint64_t day_seen = 0;  // the day of the last INT 1Ah read, for the midnight flag
     UnitPoll tick_poll;
+    uint64_t last_read = 0;  // when INT 1Ah last answered
 };
 
 TimerState& timer() {
@@ -122,8 +123,11 @@ void timer_reset() {
     TimerState& t = timer();
     t.channel0 = Channel();
     t.day_seen = clock_now() / CLOCKS_PER_DAY;
+    t.last_read = clock_now();
     poll_news(t.tick_poll);
 }
+
+uint64_t last_tick_count_read() { return timer().last_read; }
 
 uint8_t timer_port_in(uint16_t port) {
     if (port == 0x40) return data_read(timer().channel0);
@@ -145,6 +149,7 @@ uint16_t bios_time(IntRegs& regs) {
     // Polled again within a unit, the count and the timer behind it cannot have moved on.
     poll_once_per_unit(t.tick_poll);
     const uint64_t now = clock_now();
+    t.last_read = now;
     const uint64_t ticks = (now / CLOCKS_PER_TICK) % TICKS_PER_DAY;
     const uint64_t day = now / CLOCKS_PER_DAY;
     // The BIOS sets a flag when the count wraps and clears it when the count is read: one
