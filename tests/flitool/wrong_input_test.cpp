@@ -1,6 +1,7 @@
 // Wrong input gives one line on stderr and status 1, never a crash, and never leaves a file
 // that looks complete.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -64,6 +65,7 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
     write_bytes(d + "/good.fli", small_fli());
     write_bytes(d + "/cut.fli", fli_writer::cut(small_fli(), 140));
     write_text(d + "/a_file", "x");
+    ASSERT_EQ(mkfifo((d + "/pipe").c_str(), 0600), 0);
 
     const std::vector<Case> cases = {
         {"no command", {}, "no command"},
@@ -81,6 +83,7 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
         {"make, unknown option", {"make", "@/out.fli", "--fast", "@/good.png"}, "--fast"},
         {"make, folder missing", {"make", "@/no/out.fli", "@/good.png"}, "out.fli"},
         {"make, folder as output", {"make", "@", "@/good.png"}, "directory"},
+        {"make, pipe as output", {"make", "@/pipe", "@/good.png"}, "not a regular file"},
         {"info, missing", {"info", "@/none.fli"}, "none.fli"},
         {"info, not FLI", {"info", "@/good.png"}, "not an FLI file"},
         {"info, two files", {"info", "@/good.fli", "@/good.fli"}, "one file"},
@@ -134,4 +137,22 @@ TEST(WrongInput, HelpForTheToolAndEachCommand) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out.rfind("usage: flitool", 0), 0u) << run.out;
     }
+}
+
+TEST(WrongInput, MakeWritesThroughASymbolicLinkAndKeepsPermissions) {
+    testing_pc::TempDir dir;
+    const std::string real = dir.path() + "/real.fli";
+    const std::string link = dir.path() + "/link.fli";
+    write_text(real, "old");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    std::filesystem::create_symlink(real, link);
+    Rgb red;
+    red.fill(0, 0, 320, 200, 255, 0, 0);
+    write_rgb_png(dir.path() + "/red.png", red);
+    ASSERT_EQ(run_flitool({"make", link, dir.path() + "/red.png"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_GT(read_bytes(real).size(), 128u);
+    struct stat s;
+    ASSERT_EQ(stat(real.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0640u);
 }
