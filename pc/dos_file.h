@@ -18,6 +18,7 @@ enum : uint8_t {
 enum : uint8_t {
     SEEK_FROM_START = 0,
     SEEK_FROM_CURRENT = 1,
+    SEEK_FROM_END = 2,
 };
 
 // Largest piece moved by one DOS call; a normalised buffer plus this never leaves its segment.

@@ -54,6 +54,17 @@ struct ChunkHeader {
     uint16_t type;
 };
 
+// Little-endian integers from bytes.
+uint16_t get_le16(const uint8_t* bytes);
+uint32_t get_le32(const uint8_t* bytes);
+
+// The records decoded from their bytes, field by field: ANIM_HEADER_SIZE, FRAME_HEADER_SIZE
+// and CHUNK_HEADER_SIZE bytes respectively. A chunk header is read where the chunk lies, in
+// the frame's buffer, `at` bytes from its start.
+void decode_anim_header(const uint8_t* bytes, AnimHeader* header);
+void decode_frame_header(const uint8_t* bytes, FrameHeader* header);
+void decode_chunk_header(FarPtr data, uint16_t at, ChunkHeader* header);
+
 // Where pixels and colours go.
 struct ScreenDesc {
     uint16_t x;

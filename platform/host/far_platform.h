@@ -28,9 +28,16 @@ inline void far_copy_words(FarPtr dst, FarPtr src, uint16_t words) {
     memmove(dst, src, 2u * words);
 }
 inline void far_fill_words(FarPtr dst, uint16_t value, uint16_t words) {
+    const uint8_t low = static_cast<uint8_t>(value);
+    const uint8_t high = static_cast<uint8_t>(value >> 8);
+    // The common fill, BLACK's zero words, goes at memset's speed.
+    if (low == high) {
+        memset(dst, low, 2u * words);
+        return;
+    }
     for (uint32_t i = 0; i < words; ++i) {
-        dst[2 * i] = static_cast<uint8_t>(value);
-        dst[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+        dst[2 * i] = low;
+        dst[2 * i + 1] = high;
     }
 }
 inline void far_copy_to_near(void* dst, FarPtr src, uint16_t count) { memcpy(dst, src, count); }

@@ -13,6 +13,8 @@ const uint8_t* dac_entries();
 void dac_set(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 // What a mode set loads: the BIOS's default 256-colour palette.
 void dac_load_default();
+// That palette itself, 768 bytes.
+const uint8_t* dac_default_palette();
 
 }  // namespace vpc
 
