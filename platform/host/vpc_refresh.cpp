@@ -42,9 +42,12 @@ namespace vpc {
 uint8_t vga_status_in() {
     const uint64_t now = clock_now();
     if (in_vertical_retrace(now)) return 0x09;  // retrace, and the display blanked
-    // Polled between retraces: nothing changes on this port before the next one.
-    idle_until(next_retrace_start(now));
-    return 0x00;
+    // Polled between retraces: nothing changes on this port before the next one. The read
+    // stands for the moment the wait was for, however late the host woke us: the retrace
+    // is only 64 us long and a sleep can overshoot it, so that every read would miss it.
+    const uint64_t next = next_retrace_start(now);
+    idle_until(next);
+    return clock_now() >= next ? 0x09 : 0x00;
 }
 
 }  // namespace vpc

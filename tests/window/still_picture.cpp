@@ -3,22 +3,10 @@
 #include <cstdio>
 #include <fstream>
 
+#include "fli_writer.h"
+
 namespace window_test {
 namespace {
-
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, static_cast<uint16_t>(v));
-    put16(out, static_cast<uint16_t>(v >> 16));
-}
-
-void patch32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 uint8_t widen(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
@@ -52,41 +40,15 @@ StillPicture test_picture() {
 }
 
 std::vector<uint8_t> still_fli(const StillPicture& picture, uint16_t speed) {
-    std::vector<uint8_t> f;
-    put32(f, 0);  // file size, patched below
-    put16(f, 0xAF11);
-    put16(f, 1);  // one frame, then the ring frame
-    put16(f, 320);
-    put16(f, 200);
-    put16(f, 8);
-    put16(f, 0);
-    put16(f, speed);
-    f.resize(128, 0);
-
-    const size_t frame = f.size();
-    put32(f, 0);  // frame size, patched below
-    put16(f, 0xF1FA);
-    put16(f, 2);
-    f.resize(frame + 16, 0);
+    fli_writer::Animation anim;
+    anim.header.speed = static_cast<int16_t>(speed);
     // COLOR: one packet, skip 0, count 0 meaning all 256.
-    put32(f, 6 + 2 + 2 + 768);
-    put16(f, 11);
-    put16(f, 1);
-    f.push_back(0);
-    f.push_back(0);
-    f.insert(f.end(), picture.dac.begin(), picture.dac.end());
-    put32(f, 6 + 64000);
-    put16(f, 16);
-    f.insert(f.end(), picture.pixels.begin(), picture.pixels.end());
-    patch32(f, frame, static_cast<uint32_t>(f.size() - frame));
-
+    fli_writer::Bytes colours = {0x01, 0x00, 0x00, 0x00};
+    colours.insert(colours.end(), picture.dac.begin(), picture.dac.end());
+    anim.add_frame().chunk(CHUNK_COLOR, colours).chunk(CHUNK_COPY, picture.pixels);
     // The ring frame: nothing changes from the last picture to the first.
-    put32(f, 16);
-    put16(f, 0xF1FA);
-    put16(f, 0);
-    f.resize(f.size() + 8, 0);
-    patch32(f, 0, static_cast<uint32_t>(f.size()));
-    return f;
+    anim.add_ring();
+    return anim.bytes();
 }
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
