@@ -33,8 +33,12 @@ void video_reset();
 void keyboard_reset();
 void timer_reset();
 void vga_reset();
+void refresh_reset();
 
 uint16_t current_video_mode();
+
+// The clock at which INT 1Ah last gave the tick count: where a fine-clock reading was taken.
+uint64_t last_tick_count_read();
 
 }  // namespace vpc
 

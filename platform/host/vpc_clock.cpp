@@ -1,16 +1,25 @@
 #include "vpc_clock.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
+
+#include "vpc.h"
 
 namespace vpc {
 namespace {
 
+// The longest blind sleep on the real clock: the window's events are looked at between.
+constexpr uint64_t REAL_SLICE_NS = 1000000;
+
 struct ClockState {
     bool is_virtual = false;
     uint64_t virtual_now = 0;
-    uint64_t real_base = 0;   // clocks since midnight at real_start_ns
+    uint64_t real_base = 0;  // clocks since midnight at real_start_ns
     uint64_t real_start_ns = 0;
     std::multimap<uint64_t, std::function<void()>> events;
 };
@@ -30,9 +39,23 @@ uint64_t ns_to_clocks(uint64_t ns) {
     return static_cast<uint64_t>(static_cast<uint128>(ns) * CLOCK_HZ / 1000000000u);
 }
 
+// Rounded up: the first nanosecond at which the clock shows `clocks`.
 uint64_t clocks_to_ns(uint64_t clocks) {
-    return static_cast<uint64_t>(static_cast<uint128>(clocks) * 1000000000u /
+    return static_cast<uint64_t>((static_cast<uint128>(clocks) * 1000000000u + CLOCK_HZ - 1) /
                                  CLOCK_HZ);
+}
+
+void sleep_until_ns(uint64_t wake_ns) {
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(wake_ns / 1000000000u);
+    ts.tv_nsec = static_cast<long>(wake_ns % 1000000000u);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+    }
+}
+
+uint64_t next_event_time() {
+    const ClockState& s = state();
+    return s.events.empty() ? NEVER : s.events.begin()->first;
 }
 
 }  // namespace
@@ -51,6 +74,8 @@ void clock_use_real() {
         static_cast<uint64_t>(wall.tv_nsec);
     s.real_base = std::min(ns_to_clocks(since_midnight_ns), CLOCKS_PER_DAY - 1);
     s.real_start_ns = monotonic_ns();
+    // Sleeps end within a few microseconds of their time, not the default 50.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 void clock_use_virtual(uint64_t start) {
@@ -60,7 +85,9 @@ void clock_use_virtual(uint64_t start) {
     s.events.clear();
 }
 
-bool clock_is_virtual() { return state().is_virtual; }
+bool clock_is_virtual() {
+    return state().is_virtual;
+}
 
 uint64_t clock_now() {
     const ClockState& s = state();
@@ -81,8 +108,8 @@ void clock_run_due_events() {
 void clock_advance(uint64_t clocks) {
     ClockState& s = state();
     const uint64_t end = s.virtual_now + clocks;
-    while (!s.events.empty() && s.events.begin()->first <= end) {
-        s.virtual_now = std::max(s.virtual_now, s.events.begin()->first);
+    while (next_event_time() <= end) {
+        s.virtual_now = std::max(s.virtual_now, next_event_time());
         clock_run_due_events();
     }
     s.virtual_now = end;
@@ -92,27 +119,42 @@ void clock_schedule(uint64_t when, std::function<void()> action) {
     state().events.emplace(when, std::move(action));
 }
 
-void clock_clear_events() { state().events.clear(); }
+void clock_clear_events() {
+    state().events.clear();
+}
 
-void idle_until(uint64_t when) {
+bool clock_has_events() {
+    return !state().events.empty();
+}
+
+void idle_until(uint64_t when, const std::function<bool()>& woken) {
     ClockState& s = state();
-    if (!s.events.empty()) when = std::min(when, std::max(s.events.begin()->first, clock_now()));
-    const uint64_t now = clock_now();
-    if (when <= now) {
-        clock_run_due_events();
+    if (s.is_virtual) {
+        const uint64_t stop = std::min(when, next_event_time());
+        if (stop == NEVER) {
+            std::fputs("virtual PC: the program waits for something that never comes\n", stderr);
+            std::abort();
+        }
+        s.virtual_now = std::max(s.virtual_now, stop);
+        service();
         return;
     }
-    if (s.is_virtual) {
-        s.virtual_now = when;
-    } else {
-        const uint64_t wake_ns = s.real_start_ns + clocks_to_ns(when - s.real_base) + 1;
-        timespec ts;
-        ts.tv_sec = static_cast<time_t>(wake_ns / 1000000000u);
-        ts.tv_nsec = static_cast<long>(wake_ns % 1000000000u);
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+    while (clock_now() < when) {
+        const uint64_t now_ns = monotonic_ns();
+        uint64_t wake_ns = now_ns + REAL_SLICE_NS;
+        if (when != NEVER) {
+            wake_ns = std::min(wake_ns, s.real_start_ns + clocks_to_ns(when - s.real_base));
         }
+        sleep_until_ns(wake_ns);
+        service();
+        if (woken && woken()) return;
     }
-    clock_run_due_events();
+}
+
+void poll_once_per_unit(UnitPoll& poll) {
+    const uint64_t now = clock_now();
+    if (poll.unit == now / CLOCKS_PER_UNIT) idle_until((poll.unit + 1) * CLOCKS_PER_UNIT);
+    poll.unit = clock_now() / CLOCKS_PER_UNIT;
 }
 
 }  // namespace vpc

@@ -14,8 +14,10 @@ __extension__ typedef unsigned __int128 uint128;
 
 constexpr uint64_t CLOCK_HZ = 1193182;
 constexpr uint64_t CLOCKS_PER_TICK = 65536;
+constexpr uint64_t CLOCKS_PER_UNIT = 256;  // one fine-clock unit
 constexpr uint64_t TICKS_PER_DAY = 0x1800B0;
 constexpr uint64_t CLOCKS_PER_DAY = TICKS_PER_DAY * CLOCKS_PER_TICK;
+constexpr uint64_t NEVER = UINT64_MAX;
 
 // The real clock follows the host's monotonic clock from the local time of day at the call.
 void clock_use_real();
@@ -24,17 +26,35 @@ void clock_use_virtual(uint64_t start);
 bool clock_is_virtual();
 
 uint64_t clock_now();
-// Virtual clock only: moves time on, running the events that fall due on the way.
+// Virtual clock only: moves time on, running the events that fall due on the way, each at
+// its own time.
 void clock_advance(uint64_t clocks);
 
 // Runs `action` once the clock reaches `when` (at the next service point on the real clock;
 // exactly then on the virtual clock, which stops there when idling past it).
 void clock_schedule(uint64_t when, std::function<void()> action);
 void clock_clear_events();
+bool clock_has_events();
 
 // The program is polling and nothing it can see will change before `when`: let time pass
-// until then, or until an event falls due. On the real clock this sleeps.
-void idle_until(uint64_t when);
+// until then, or until an event falls due. The real clock sleeps in short slices with a
+// service point after each, so the window's keys still come in; `woken`, when given, is
+// asked after each and ends the wait early. Under the virtual clock, waiting for NEVER with
+// no event to come is a program that hangs, and stops the process with a message.
+void idle_until(uint64_t when, const std::function<bool()>& woken = {});
+
+// One kind of poll whose answer, while nothing else changes, can change only with the next
+// fine-clock unit. The second such poll within a unit idles to the unit's end first, so a
+// polling program sees every unit once and no core spins; each answer is then taken at the
+// moment it is given.
+struct UnitPoll {
+    uint64_t unit = NEVER;
+};
+void poll_once_per_unit(UnitPoll& poll);
+// What the poll reports changed: its next poll answers at once.
+inline void poll_news(UnitPoll& poll) {
+    poll.unit = NEVER;
+}
 
 // Runs the events that are due; called at every service point.
 void clock_run_due_events();

@@ -1,3 +1,4 @@
+// INT 16h over the BIOS's key buffer.
 #include "vpc_keyboard.h"
 
 #include <deque>
@@ -8,44 +9,52 @@
 namespace vpc {
 namespace {
 
-std::deque<uint16_t>& buffer() {
-    static std::deque<uint16_t> keys;
-    return keys;
+struct KeyboardState {
+    std::deque<uint16_t> keys;
+    UnitPoll status_poll;  // AH=01h: a key's arrival or removal is news to it
+};
+
+KeyboardState& keyboard() {
+    static KeyboardState k;
+    return k;
 }
 
 }  // namespace
 
 bool key_push(uint16_t code) {
-    if (buffer().size() >= KEY_BUFFER_SLOTS) return false;
-    buffer().push_back(code);
+    KeyboardState& k = keyboard();
+    if (k.keys.size() >= KEY_BUFFER_SLOTS) return false;
+    k.keys.push_back(code);
+    poll_news(k.status_poll);
     return true;
 }
 
-size_t keys_waiting() { return buffer().size(); }
+size_t keys_waiting() {
+    return keyboard().keys.size();
+}
 
-void keyboard_reset() { buffer().clear(); }
+void keyboard_reset() {
+    KeyboardState& k = keyboard();
+    k.keys.clear();
+    poll_news(k.status_poll);
+}
 
 uint16_t bios_keyboard(IntRegs& regs) {
-    auto& keys = buffer();
+    KeyboardState& k = keyboard();
     switch (reg_high(regs.ax)) {
-    case 0x00:
-        while (keys.empty()) {
-            idle_until(clock_now() + 256);
-            service();
-        }
-        regs.ax = keys.front();
-        keys.pop_front();
-        return 0;
-    case 0x01:
-        if (keys.empty()) {
-            // Polled with nothing to see: let a fine-clock unit pass.
-            idle_until((clock_now() / 256 + 1) * 256);
-            return FLAG_ZERO;
-        }
-        regs.ax = keys.front();
-        return 0;
-    default:
-        return 0;
+        case 0x00:  // read key: waits for one
+            while (k.keys.empty()) idle_until(NEVER, [&k] { return !k.keys.empty(); });
+            regs.ax = k.keys.front();
+            k.keys.pop_front();
+            poll_news(k.status_poll);
+            return 0;
+        case 0x01:  // key status: the first key stays in the buffer
+            poll_once_per_unit(k.status_poll);
+            if (k.keys.empty()) return FLAG_ZERO;
+            regs.ax = k.keys.front();
+            return 0;
+        default:
+            return 0;
     }
 }
 

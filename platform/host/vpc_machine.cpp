@@ -13,6 +13,7 @@ void reset() {
     keyboard_reset();
     timer_reset();
     vga_reset();
+    refresh_reset();
 }
 
 void service() {

@@ -1,5 +1,6 @@
 #include "vpc_refresh.h"
 
+#include "vpc.h"
 #include "vpc_clock.h"
 
 namespace vpc {
@@ -11,11 +12,23 @@ constexpr uint64_t FRAME_NUM = CLOCK_HZ * 359200;
 constexpr uint64_t FRAME_DEN = 25175000;
 constexpr uint64_t RETRACE_NUM = CLOCK_HZ * 1600;  // two lines of 800 dots
 
+constexpr uint8_t STATUS_RETRACE = 0x09;  // vertical retrace, and the display blanked
+
+// The last status read, as the retrace's index and whether it was under way.
+struct RefreshState {
+    uint64_t seen_index = NEVER;
+    bool seen_in_retrace = false;
+};
+
+RefreshState& refresh() {
+    static RefreshState r;
+    return r;
+}
+
 }  // namespace
 
 uint64_t retraces_started(uint64_t clock) {
-    return static_cast<uint64_t>(static_cast<uint128>(clock) * FRAME_DEN / FRAME_NUM) +
-           1;
+    return static_cast<uint64_t>(static_cast<uint128>(clock) * FRAME_DEN / FRAME_NUM) + 1;
 }
 
 uint64_t retrace_start(uint64_t index) {
@@ -24,30 +37,40 @@ uint64_t retrace_start(uint64_t index) {
     return static_cast<uint64_t>((n + FRAME_DEN - 1) / FRAME_DEN);
 }
 
-bool in_vertical_retrace(uint64_t clock) {
-    const uint64_t index = retraces_started(clock) - 1;
-    const uint128 into =
-        static_cast<uint128>(clock) * FRAME_DEN - static_cast<uint128>(index) * FRAME_NUM;
-    return into < RETRACE_NUM;
+uint64_t retrace_end(uint64_t index) {
+    const uint128 n = static_cast<uint128>(index) * FRAME_NUM + RETRACE_NUM;
+    return static_cast<uint64_t>((n + FRAME_DEN - 1) / FRAME_DEN);
 }
 
-uint64_t next_retrace_start(uint64_t clock) { return retrace_start(retraces_started(clock)); }
+bool in_vertical_retrace(uint64_t clock) {
+    return clock < retrace_end(retraces_started(clock) - 1);
+}
 
-}  // namespace vpc
+uint64_t next_retrace_start(uint64_t clock) {
+    return retrace_start(retraces_started(clock));
+}
 
-#include "vpc.h"
-
-namespace vpc {
+void refresh_reset() {
+    refresh() = RefreshState();
+}
 
 uint8_t vga_status_in() {
-    const uint64_t now = clock_now();
-    if (in_vertical_retrace(now)) return 0x09;  // retrace, and the display blanked
-    // Polled between retraces: nothing changes on this port before the next one. The read
-    // stands for the moment the wait was for, however late the host woke us: the retrace
-    // is only 64 us long and a sleep can overshoot it, so that every read would miss it.
-    const uint64_t next = next_retrace_start(now);
-    idle_until(next);
-    return clock_now() >= next ? 0x09 : 0x00;
+    RefreshState& r = refresh();
+    uint64_t now = clock_now();
+    uint64_t index = retraces_started(now) - 1;
+    bool in_retrace = in_vertical_retrace(now);
+    // Read again with the answer unchanged. Between retraces nothing on this port moves
+    // before the next one starts. During one, a program may be waiting for its end or
+    // simply asking again, so only the time of a port access (about a clock) goes by.
+    if (index == r.seen_index && in_retrace == r.seen_in_retrace) {
+        idle_until(in_retrace ? now + 1 : retrace_start(index + 1));
+        now = clock_now();
+        index = retraces_started(now) - 1;
+        in_retrace = in_vertical_retrace(now);
+    }
+    r.seen_index = index;
+    r.seen_in_retrace = in_retrace;
+    return in_retrace ? STATUS_RETRACE : 0x00;
 }
 
 }  // namespace vpc

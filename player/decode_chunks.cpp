@@ -1,0 +1,53 @@
+#include "decoders.h"
+#include "hardware.h"
+#include "player.h"
+
+void decode_chunks(ScreenDesc* screen, const FrameHeader* frame, FarPtr data, int16_t show) {
+    if (show) wait_vertical_retrace();
+
+    // read_frame never hands over more than a heap block holds; a caller that does gets the
+    // first 65,535 bytes walked.
+    uint32_t left = frame->size > FRAME_HEADER_SIZE ? frame->size - FRAME_HEADER_SIZE : 0;
+    if (left > 0xFFFF) left = 0xFFFF;
+
+    FarPtr chunk = data;
+    for (int16_t i = 0; i < frame->chunks; ++i) {
+        if (left < CHUNK_HEADER_SIZE) return;  // not even a chunk header is left
+        ChunkHeader header;
+        decode_chunk_header(chunk, 0, &header);
+        // Only the low 16 bits of a chunk's size find the next chunk.
+        const uint16_t size = static_cast<uint16_t>(header.size);
+        // A chunk claiming more than the frame holds, or less than its own header, is
+        // decoded as far as it lies inside the frame, and the walk ends with it.
+        const bool sound = size >= CHUNK_HEADER_SIZE && size <= left;
+        uint16_t inside = size <= left ? size : static_cast<uint16_t>(left);
+        if (inside < CHUNK_HEADER_SIZE) inside = CHUNK_HEADER_SIZE;
+        const FarPtr payload = far_advance(chunk, CHUNK_HEADER_SIZE);
+        const uint16_t payload_size = static_cast<uint16_t>(inside - CHUNK_HEADER_SIZE);
+
+        switch (header.type) {
+            case CHUNK_COLOR:
+                if (show) load_dac_packets(payload, payload_size);
+                store_colour_packets(payload, payload_size, screen->colour_map);
+                break;
+            case CHUNK_LC:
+                decode_delta(payload, payload_size, screen->pixels);
+                break;
+            case CHUNK_BLACK:
+                clear_words(screen->pixels, SCREEN_BYTES / 2);
+                break;
+            case CHUNK_BRUN:
+                decode_brun(payload, payload_size, screen->pixels, screen->height);
+                break;
+            case CHUNK_COPY:
+                copy_words(payload, payload_size, screen->pixels, SCREEN_BYTES / 2);
+                break;
+            default:
+                break;  // other chunk types are stepped over
+        }
+
+        if (!sound) return;
+        left -= size;
+        chunk = far_advance(chunk, size);
+    }
+}
