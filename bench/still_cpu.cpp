@@ -91,10 +91,10 @@ fli_writer::Bytes still_file() {
 
 int main(int argc, char** argv) {
     const std::string karvelo =
-        argc > 1 ? argv[1]
-                 : (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
-                    "karvelo")
-                       .string();
+        argc > 1
+            ? argv[1]
+            : (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "karvelo")
+                  .string();
     const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
 
     std::string dir_pattern = (std::filesystem::temp_directory_path() / "karvelo-XXXXXX").string();
@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
     const std::string file = dir + "/still.fli";
     const fli_writer::Bytes bytes = still_file();
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 
     pid_t xvfb = -1;
     const std::string display = start_xvfb(&xvfb);

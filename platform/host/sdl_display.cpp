@@ -36,7 +36,7 @@ bool driver_asked_for() {
 // Video drivers that find nothing to talk to may say so on standard error; the program's
 // own one line ("Pas de carte VGA.") is all a user should read.
 class QuietErrors {
-public:
+  public:
     QuietErrors() : saved_(dup(STDERR_FILENO)) {
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
@@ -50,7 +50,7 @@ public:
     QuietErrors(const QuietErrors&) = delete;
     QuietErrors& operator=(const QuietErrors&) = delete;
 
-private:
+  private:
     int saved_;
 };
 
@@ -59,7 +59,9 @@ bool init_video() {
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-int ceil_div(int a, int b) { return (a + b - 1) / b; }
+int ceil_div(int a, int b) {
+    return (a + b - 1) / b;
+}
 
 // Six-bit DAC values spread over eight bits so that 63 is full brightness.
 uint32_t dac_colour(const uint8_t* entry) {
@@ -219,46 +221,47 @@ void SdlDisplay::present() {
 
 void SdlDisplay::handle(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_KEYDOWN: {
-        const uint16_t code = bios_key_code(event.key.keysym.scancode, event.key.keysym.mod);
-        if (code != 0) key_push(code);
-        break;
-    }
-    case SDL_QUIT:
-        // Closing the window: Esc, so that playback stops the way it does for a key.
-        if (!quit_pushed_) key_push(KEY_ESC);
-        quit_pushed_ = true;
-        break;
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-            if (!quit_pushed_) key_push(KEY_ESC);
-            quit_pushed_ = true;
-        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            present();
-        }
-        break;
-    case SDL_RENDER_DEVICE_RESET:
-        // Every texture is gone: make the picture again from what was last shown.
-        if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-        scaled_ = nullptr;
-        scaled_for_width_ = 0;
-        if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, PICTURE_WIDTH, PICTURE_HEIGHT);
-        if (picture_ == nullptr) {
-            have_picture_ = false;
+        case SDL_KEYDOWN: {
+            const uint16_t code = bios_key_code(event.key.keysym.scancode, event.key.keysym.mod);
+            if (code != 0) key_push(code);
             break;
         }
-        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-        SDL_UpdateTexture(picture_, nullptr, rgb_.data(), PICTURE_WIDTH * 4);
-        present();
-        break;
-    case SDL_RENDER_TARGETS_RESET:
-        present();
-        break;
-    default:
-        break;
+        case SDL_QUIT:
+            // Closing the window: Esc, so that playback stops the way it does for a key.
+            if (!quit_pushed_) key_push(KEY_ESC);
+            quit_pushed_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                if (!quit_pushed_) key_push(KEY_ESC);
+                quit_pushed_ = true;
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                present();
+            }
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            // Every texture is gone: make the picture again from what was last shown.
+            if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+            scaled_ = nullptr;
+            scaled_for_width_ = 0;
+            if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+            picture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  PICTURE_WIDTH, PICTURE_HEIGHT);
+            if (picture_ == nullptr) {
+                have_picture_ = false;
+                break;
+            }
+            SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+            SDL_UpdateTexture(picture_, nullptr, rgb_.data(), PICTURE_WIDTH * 4);
+            present();
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            present();
+            break;
+        default:
+            break;
     }
 }
 

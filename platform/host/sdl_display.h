@@ -15,7 +15,7 @@
 namespace vpc {
 
 class SdlDisplay : public Display {
-public:
+  public:
     ~SdlDisplay() override;
     bool open(const std::string& title) override;
     void close() override;
@@ -25,7 +25,7 @@ public:
     // Where the picture lands in an output of this size: the largest 4:3 rectangle, centred.
     static SDL_Rect picture_rect(int output_width, int output_height);
 
-private:
+  private:
     void handle(const SDL_Event& event);
     void present();
     bool make_scaled_texture(int output_width, int output_height);

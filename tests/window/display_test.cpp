@@ -15,7 +15,7 @@ using namespace window_test;
 namespace {
 
 class OnXvfb {
-public:
+  public:
     OnXvfb(int width, int height) : x(width, height) {
         setenv("DISPLAY", x.display().c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
@@ -53,8 +53,8 @@ std::string picture_shown(vpc::SdlDisplay& display, const Xvfb& x, const StillPi
 
 TEST(SdlDisplay, ShowsThePictureFullScreenCrispAt4to3WithBlackBars) {
     const StillPicture picture = test_picture();
-    for (auto [width, height] : {std::pair{1280, 1024}, std::pair{1920, 1080},
-                                 std::pair{1024, 768}, std::pair{800, 600}}) {
+    for (auto [width, height] : {std::pair{1280, 1024}, std::pair{1920, 1080}, std::pair{1024, 768},
+                                 std::pair{800, 600}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         OnXvfb on(width, height);
         ASSERT_TRUE(on.x.running());
@@ -94,12 +94,12 @@ TEST(SdlDisplay, KeysEnterTheBufferAsBiosCodesAndModifiersAloneDoNot) {
     ASSERT_TRUE(display.open("karvelo"));
     // A modifier pressed alone is followed by "a", so that its absence shows.
     const std::vector<std::pair<std::string, std::vector<uint16_t>>> cases = {
-        {"a", {0x1E61}},          {"shift+a", {0x1E41}},     {"ctrl+c", {0x2E03}},
-        {"alt+x", {0x2D00}},      {"Return", {0x1C0D}},      {"Escape", {0x011B}},
-        {"space", {0x3920}},      {"BackSpace", {0x0E08}},   {"Tab", {0x0F09}},
-        {"shift+Tab", {0x0F00}},  {"7", {0x0837}},           {"Up", {0x4800}},
-        {"ctrl+Left", {0x7300}},  {"F1", {0x3B00}},          {"shift+F10", {0x5D00}},
-        {"alt+F4", {0x6B00}},     {"Shift_L a", {0x1E61}},   {"Control_L a", {0x1E61}},
+        {"a", {0x1E61}},         {"shift+a", {0x1E41}},   {"ctrl+c", {0x2E03}},
+        {"alt+x", {0x2D00}},     {"Return", {0x1C0D}},    {"Escape", {0x011B}},
+        {"space", {0x3920}},     {"BackSpace", {0x0E08}}, {"Tab", {0x0F09}},
+        {"shift+Tab", {0x0F00}}, {"7", {0x0837}},         {"Up", {0x4800}},
+        {"ctrl+Left", {0x7300}}, {"F1", {0x3B00}},        {"shift+F10", {0x5D00}},
+        {"alt+F4", {0x6B00}},    {"Shift_L a", {0x1E61}}, {"Control_L a", {0x1E61}},
         {"Alt_L a", {0x1E61}},
     };
     for (const auto& [keys, codes] : cases) {

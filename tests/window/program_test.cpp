@@ -16,7 +16,7 @@ using namespace window_test;
 namespace {
 
 class StillFile {
-public:
+  public:
     StillFile() {
         std::string pattern = (std::filesystem::temp_directory_path() / "karvelo-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
@@ -27,7 +27,7 @@ public:
     const std::string& path() const { return path_; }
     const StillPicture picture = test_picture();
 
-private:
+  private:
     std::string dir_;
     std::string path_;
 };
@@ -101,15 +101,15 @@ TEST(Program, ClosingTheWindowAndStopSignalsEndItSilently) {
         ASSERT_TRUE(window.has_value());
 
         switch (way) {
-        case CLOSE:
-            ASSERT_TRUE(request_close(x.display(), window->id));
-            break;
-        case SIGINT_SENT:
-            kill(karvelo.pid(), SIGINT);
-            break;
-        case SIGTERM_SENT:
-            kill(karvelo.pid(), SIGTERM);
-            break;
+            case CLOSE:
+                ASSERT_TRUE(request_close(x.display(), window->id));
+                break;
+            case SIGINT_SENT:
+                kill(karvelo.pid(), SIGINT);
+                break;
+            case SIGTERM_SENT:
+                kill(karvelo.pid(), SIGTERM);
+                break;
         }
         ASSERT_TRUE(karvelo.wait(10));
         EXPECT_EQ(karvelo.status(), 0);
@@ -121,8 +121,7 @@ TEST(Program, ClosingTheWindowAndStopSignalsEndItSilently) {
 
 TEST(Program, WithoutAnyDisplaySaysThereIsNoVga) {
     StillFile file;
-    Child karvelo({KARVELO_BINARY, file.path()},
-                  {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    Child karvelo({KARVELO_BINARY, file.path()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     ASSERT_TRUE(karvelo.wait(10));
     EXPECT_EQ(karvelo.status(), 1);
     EXPECT_EQ(karvelo.out(), "Pas de carte VGA.\n");

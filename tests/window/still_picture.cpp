@@ -8,7 +8,9 @@
 namespace window_test {
 namespace {
 
-uint8_t widen(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+uint8_t widen(uint8_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
 
 std::string describe(Rgb c) {
     char text[32];
@@ -53,7 +55,8 @@ std::vector<uint8_t> still_fli(const StillPicture& picture, uint16_t speed) {
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 Place picture_place(int screen_width, int screen_height) {
@@ -95,8 +98,8 @@ std::string compare_screen(const Screenshot& shot, const StillPicture& picture) 
             const bool inside = x >= place.x && x < place.x + place.width && y >= place.y &&
                                 y < place.y + place.height;
             if (!inside && !(shot.at(x, y) == black)) {
-                return "the bar at (" + std::to_string(x) + "," + std::to_string(y) +
-                       ") is " + describe(shot.at(x, y)) + ", not black";
+                return "the bar at (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
+                       describe(shot.at(x, y)) + ", not black";
             }
         }
     }

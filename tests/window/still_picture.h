@@ -14,8 +14,8 @@
 namespace window_test {
 
 struct StillPicture {
-    std::vector<uint8_t> pixels;   // 320 x 200 colour indices
-    std::array<uint8_t, 768> dac;  // six-bit red, green, blue
+    std::vector<uint8_t> pixels;     // 320 x 200 colour indices
+    std::array<uint8_t, 768> dac;    // six-bit red, green, blue
     Rgb colour(int x, int y) const;  // what the screen should show for a pixel
 };
 

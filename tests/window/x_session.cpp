@@ -20,7 +20,9 @@ namespace window_test {
 namespace {
 
 // Xlib reports errors by calling a handler that ends the process; a test wants to go on.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
 
 struct Connection {
     explicit Connection(const std::string& name) : display(XOpenDisplay(name.c_str())) {
@@ -64,9 +66,10 @@ Xvfb::Xvfb(int width, int height) : width_(width), height_(height) {
         dup2(null, STDERR_FILENO);
         close(ready[0]);
         std::vector<std::string> args = {
-            "Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-            std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
-            "-noreset", "-bs"};
+            "Xvfb",      "-displayfd", std::to_string(ready[1]),
+            "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+            "-nolisten", "tcp",        "-noreset",
+            "-bs"};
         std::vector<char*> argv = pointers(args);
         execvp("Xvfb", argv.data());
         _exit(127);
@@ -96,8 +99,7 @@ std::optional<Screenshot> grab_screen(const std::string& name) {
     const Window root = DefaultRootWindow(c.display);
     XWindowAttributes attrs;
     XGetWindowAttributes(c.display, root, &attrs);
-    XImage* image = XGetImage(c.display, root, 0, 0, attrs.width, attrs.height, AllPlanes,
-                              ZPixmap);
+    XImage* image = XGetImage(c.display, root, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
     if (image == nullptr) return std::nullopt;
     Screenshot shot;
     shot.width = attrs.width;

@@ -16,7 +16,7 @@ namespace window_test {
 
 // An Xvfb of its own on a display number it picked itself; gone with this object.
 class Xvfb {
-public:
+  public:
     Xvfb(int width, int height);
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
@@ -27,7 +27,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string display_;
     int width_;
@@ -65,7 +65,7 @@ bool xdotool(const std::string& display, const std::vector<std::string>& args);
 
 // The program as a child, its standard output and error captured.
 class Child {
-public:
+  public:
     // `env` entries "NAME=value" are set, "NAME" alone removed, over this process's own.
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& env);
     ~Child();
@@ -81,7 +81,7 @@ public:
     std::string out();
     std::string err();
 
-private:
+  private:
     pid_t pid_ = -1;
     int status_ = 0;
     bool done_ = false;
