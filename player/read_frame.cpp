@@ -13,7 +13,7 @@ StatusCode read_next_frame(uint16_t handle) {
 }
 
 StatusCode read_frame(uint16_t handle, ScreenDesc* screen, int16_t show) {
-    uint8_t bytes[FRAME_HEADER_SIZE];
+    uint8_t bytes[FRAME_HEADER_SIZE] = {};
     if (file_transfer(handle, far_from_near(bytes), FRAME_HEADER_SIZE, DOS_READ) <
         FRAME_HEADER_SIZE) {
         return ST_TOO_SHORT;

@@ -1,5 +1,8 @@
 // Far memory on a real-mode PC: segment:offset pairs, reached through FS for single bytes
-// and through DS:SI / ES:DI string instructions for blocks.
+// and through DS:SI / ES:DI string instructions for blocks. Offsets wrap inside their
+// segment, as 16-bit addressing does. Moves run forwards (CLD); nothing moves overlapping
+// blocks, so no backward move is kept. DS and ES are put back after each block: the
+// compiler's own code takes both to be the program's segment.
 #ifndef KARVELO_DOS_FAR_PLATFORM_H
 #define KARVELO_DOS_FAR_PLATFORM_H
 
@@ -10,8 +13,12 @@ struct FarPtr {
     uint16_t segment;
 };
 
-inline FarPtr far_null() { return FarPtr{0, 0}; }
-inline bool far_is_null(FarPtr p) { return p.segment == 0 && p.offset == 0; }
+inline FarPtr far_null() {
+    return FarPtr{0, 0};
+}
+inline bool far_is_null(FarPtr p) {
+    return p.segment == 0 && p.offset == 0;
+}
 
 inline FarPtr far_from_near(const void* p) {
     uint16_t ds;
@@ -19,7 +26,9 @@ inline FarPtr far_from_near(const void* p) {
     return FarPtr{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)), ds};
 }
 
-inline FarPtr far_video_memory() { return FarPtr{0, 0xA000}; }
+inline FarPtr far_video_memory() {
+    return FarPtr{0, 0xA000};
+}
 
 // Stepped on with the offset kept below 16, so that the next 65,520 bytes stay in one segment.
 inline FarPtr far_advance(FarPtr p, uint16_t n) {

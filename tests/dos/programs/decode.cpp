@@ -1,0 +1,96 @@
+// DECODE file count: holds the animation's frames in memory, then decodes `count` frames in
+// turn straight into video memory, with no retrace wait and no file access, and prints how
+// many BIOS ticks (18.2 a second) that took. A measurement, not a test.
+#include "dos_file.h"
+#include "karvelo.h"
+#include "platform.h"
+#include "player.h"
+#include "test_io.h"
+#include "video_mode.h"
+
+namespace {
+
+const int MAX_FRAMES = 64;
+
+struct HeldFrame {
+    FrameHeader header;
+    FarPtr data;
+};
+
+HeldFrame held[MAX_FRAMES];
+
+uint32_t bios_ticks() {
+    IntRegs regs = {};
+    call_interrupt(0x1A, &regs, &regs);
+    return (static_cast<uint32_t>(regs.cx) << 16) | regs.dx;
+}
+
+int load_frames(uint16_t handle, int16_t frames) {
+    int loaded = 0;
+    while (loaded < frames && loaded < MAX_FRAMES) {
+        uint8_t bytes[FRAME_HEADER_SIZE];
+        if (file_transfer(handle, far_from_near(bytes), FRAME_HEADER_SIZE, DOS_READ) !=
+            FRAME_HEADER_SIZE) {
+            break;
+        }
+        HeldFrame& frame = held[loaded];
+        decode_frame_header(bytes, &frame.header);
+        const uint32_t size = frame.header.size - FRAME_HEADER_SIZE;
+        if (frame.header.size < FRAME_HEADER_SIZE || size > 0xFFFF) break;
+        frame.data = heap_alloc(static_cast<uint16_t>(size));
+        if (far_is_null(frame.data)) break;
+        if (file_transfer(handle, frame.data, static_cast<int32_t>(size), DOS_READ) !=
+            static_cast<int32_t>(size)) {
+            break;
+        }
+        ++loaded;
+    }
+    return loaded;
+}
+
+}  // namespace
+
+int karvelo_main(int argc, char** argv) {
+    if (argc != 3) {
+        write_line("DECODE file count");
+        return 2;
+    }
+    AnimHeader header;
+    const int16_t handle = open_animation(argv[1], &header);
+    if (handle <= 0) {
+        write_number("status", handle);
+        return 1;
+    }
+    const int loaded = load_frames(static_cast<uint16_t>(handle), header.frames);
+    file_close(static_cast<uint16_t>(handle));
+    if (loaded == 0) {
+        write_line("no frame could be held");
+        return 1;
+    }
+
+    ScreenDesc screen = {0,
+                         0,
+                         SCREEN_WIDTH,
+                         SCREEN_HEIGHT,
+                         SCREEN_WIDTH,
+                         far_video_memory(),
+                         far_from_near(player_colour_map)};
+    const int32_t count = parse_number(argv[2]);
+    const uint16_t mode = video_get_mode();
+    video_set_mode(MODE_VGA_256);
+    // Start on a tick's edge so that the count is not short by up to one tick.
+    const uint32_t edge = bios_ticks();
+    while (bios_ticks() == edge) {
+    }
+    const uint32_t start = bios_ticks();
+    for (int32_t i = 0; i < count; ++i) {
+        const HeldFrame& frame = held[i % loaded];
+        decode_chunks(&screen, &frame.header, frame.data, 1);
+    }
+    const uint32_t ticks = bios_ticks() - start;
+    video_set_mode(mode);
+    write_number("frames held", loaded);
+    write_number("frames decoded", count);
+    write_number("ticks", static_cast<int32_t>(ticks));
+    return 0;
+}
