@@ -1,7 +1,5 @@
 // The host program's start-up: the virtual PC on the real clock, its window, and the
 // signals that stop playback; then the program itself.
-#include <sys/prctl.h>
-
 #include <memory>
 #include <string>
 
@@ -13,9 +11,6 @@
 #include "vpc_clock.h"
 
 int main(int argc, char** argv) {
-    // The virtual PC sleeps to the moment of the next retrace or clock step; the default
-    // 50 us of slack would make it wake late for them.
-    prctl(PR_SET_TIMERSLACK, 1UL);
     vpc::install_signal_handlers();
     vpc::clock_use_real();
     vpc::set_display(std::make_unique<vpc::SdlDisplay>());
