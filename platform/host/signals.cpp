@@ -20,6 +20,8 @@ void install_signal_handlers() {
     struct sigaction action = {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
+    // The libraries under the window need not all expect interrupted system calls.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     // A closed pipe on standard output must not end the program; the line is dropped.
@@ -27,9 +29,8 @@ void install_signal_handlers() {
 }
 
 void signals_service() {
-    if (pending_breaks.load() == 0) return;
-    pending_breaks.store(0);
-    key_push(KEY_CTRL_C);
+    // Signals close together make one key: one is enough to stop.
+    if (pending_breaks.exchange(0) != 0) key_push(KEY_CTRL_C);
 }
 
 }  // namespace vpc

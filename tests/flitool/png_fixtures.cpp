@@ -1,0 +1,59 @@
+#include "png_fixtures.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "png_io.h"
+
+void Rgb::set(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+    uint8_t* p = &bytes[3 * (y * 320 + x)];
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+}
+
+void Rgb::fill(int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) set(x, y, r, g, b);
+}
+
+namespace {
+
+void write(const std::string& path, png_image& image, const void* pixels, const void* colours) {
+    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, colours))
+        throw std::runtime_error(std::string("cannot write ") + path + ": " + image.message);
+}
+
+}  // namespace
+
+void write_rgb_png(const std::string& path, const Rgb& picture) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 320;
+    image.height = 200;
+    image.format = PNG_FORMAT_RGB;
+    write(path, image, picture.bytes.data(), nullptr);
+}
+
+void write_paletted_png(const std::string& path, const std::vector<uint8_t>& indices,
+                        const std::vector<uint8_t>& palette, int width, int height) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = static_cast<png_uint_32>(palette.size() / 3);
+    write(path, image, indices.data(), palette.data());
+}
+
+Rgb read_rgb_png(const std::string& path) {
+    const PngFrame frame = read_png_frame(path);
+    if (frame.paletted) throw std::runtime_error(path + " is paletted");
+    Rgb out;
+    out.bytes = frame.rgb;
+    return out;
+}

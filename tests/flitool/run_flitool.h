@@ -1,0 +1,17 @@
+// Runs the real flitool binary and keeps what it printed.
+#ifndef KARVELO_TESTS_RUN_FLITOOL_H
+#define KARVELO_TESTS_RUN_FLITOOL_H
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int status = -1;  // -1 when the tool did not end by itself (a crash)
+    std::string out;
+    std::string err;
+    std::vector<std::string> err_lines() const;
+};
+
+ToolRun run_flitool(const std::vector<std::string>& args);
+
+#endif

@@ -1,0 +1,158 @@
+// Wrong input gives one line on stderr and status 1, never a crash, and never leaves a file
+// that looks complete.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "fli_check.h"
+#include "fli_writer.h"
+#include "png_fixtures.h"
+#include "run_flitool.h"
+#include "temp_file.h"
+
+namespace {
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A small sound FLI: one black frame.
+std::vector<uint8_t> small_fli() {
+    fli_writer::Animation a;
+    a.add_frame().chunk(CHUNK_BLACK);
+    a.add_ring();
+    return a.bytes();
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the test's folder
+    const char* says;               // part of the one line
+};
+
+}  // namespace
+
+TEST(WrongInput, OneLineOnStderrAndStatus1) {
+    testing_pc::TempDir dir;
+    const std::string d = dir.path();
+    Rgb red;
+    red.fill(0, 0, 320, 200, 255, 0, 0);
+    write_rgb_png(d + "/good.png", red);
+    write_paletted_png(d + "/small.png", std::vector<uint8_t>(100, 0), {0, 0, 0}, 10, 10);
+    Rgb many;
+    for (int p = 0; p < 64000; ++p) many.set(p % 320, p / 320, vga(p % 64), vga(p / 64 % 5), 0);
+    write_rgb_png(d + "/many.png", many);
+    write_text(d + "/text.png", "not a picture");
+    const std::vector<uint8_t> png = read_bytes(d + "/good.png");
+    write_bytes(d + "/cut.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+    write_bytes(d + "/good.fli", small_fli());
+    write_bytes(d + "/cut.fli", fli_writer::cut(small_fli(), 140));
+    write_text(d + "/a_file", "x");
+    ASSERT_EQ(mkfifo((d + "/pipe").c_str(), 0600), 0);
+
+    const std::vector<Case> cases = {
+        {"no command", {}, "no command"},
+        {"unknown command", {"play", "x.fli"}, "unknown command"},
+        {"make without frames", {"make", "@/out.fli"}, "at least one frame"},
+        {"make without anything", {"make"}, "output file"},
+        {"make, missing frame", {"make", "@/out.fli", "@/good.png", "@/none.png"}, "none.png"},
+        {"make, a folder as frame", {"make", "@/out.fli", "@"}, "directory"},
+        {"make, wrong size", {"make", "@/out.fli", "@/small.png"}, "10x10, not 320x200"},
+        {"make, not a PNG", {"make", "@/out.fli", "@/text.png"}, "not a PNG"},
+        {"make, cut PNG", {"make", "@/out.fli", "@/cut.png"}, "cut.png"},
+        {"make, too many colours", {"make", "@/out.fli", "@/many.png"}, "more than 256 colours"},
+        {"make, bad speed", {"make", "@/out.fli", "--speed", "-1", "@/good.png"}, "--speed"},
+        {"make, speed missing", {"make", "@/out.fli", "@/good.png", "--speed"}, "--speed"},
+        {"make, unknown option", {"make", "@/out.fli", "--fast", "@/good.png"}, "--fast"},
+        {"make, folder missing", {"make", "@/no/out.fli", "@/good.png"}, "out.fli"},
+        {"make, folder as output", {"make", "@", "@/good.png"}, "directory"},
+        {"make, pipe as output", {"make", "@/pipe", "@/good.png"}, "not a regular file"},
+        {"info, missing", {"info", "@/none.fli"}, "none.fli"},
+        {"info, not FLI", {"info", "@/good.png"}, "not an FLI file"},
+        {"info, two files", {"info", "@/good.fli", "@/good.fli"}, "one file"},
+        {"info, refused", {"info", "@/cut.fli"}, "File too short"},
+        {"frames, missing", {"frames", "@/none.fli", "@/out"}, "Can't find file"},
+        {"frames, not FLI", {"frames", "@/good.png", "@/out"}, "Not correct type of file"},
+        {"frames, cut", {"frames", "@/cut.fli", "@/out"}, "File too short"},
+        {"frames, folder is a file", {"frames", "@/good.fli", "@/a_file"}, "a_file"},
+        {"frames, no folder", {"frames", "@/good.fli"}, "a file and a folder"},
+        {"demo, no file", {"demo"}, "one output file"},
+        {"demo, folder missing", {"demo", "@/no/demo.fli"}, "demo.fli"},
+    };
+    const std::vector<std::string> before = names_in(d);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        for (std::string& a : args)
+            if (a[0] == '@') a = d + a.substr(1);
+        const ToolRun run = run_flitool(args);
+        EXPECT_EQ(run.status, 1);
+        const std::vector<std::string> lines = run.err_lines();
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0].rfind("flitool: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+        // Nothing new, not even a temporary file; a refused frames run may have made its folder.
+        std::vector<std::string> after = names_in(d);
+        std::erase(after, "out");
+        EXPECT_EQ(after, before);
+    }
+}
+
+TEST(WrongInput, AFailedMakeLeavesTheOldFileAsItWas) {
+    testing_pc::TempDir dir;
+    const std::string out = dir.path() + "/anim.fli";
+    write_text(out, "old");
+    write_text(dir.path() + "/bad.png", "bad");
+    EXPECT_EQ(run_flitool({"make", out, dir.path() + "/bad.png"}).status, 1);
+    EXPECT_EQ(read_bytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"anim.fli", "bad.png"}));
+}
+
+TEST(WrongInput, HelpForTheToolAndEachCommand) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"make", "--help"},
+                                               {"info", "--help"},
+                                               {"frames", "-h"},
+                                               {"demo", "--help"}}) {
+        const ToolRun run = run_flitool(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("usage: flitool", 0), 0u) << run.out;
+    }
+}
+
+TEST(WrongInput, MakeWritesThroughASymbolicLinkAndKeepsPermissions) {
+    testing_pc::TempDir dir;
+    const std::string real = dir.path() + "/real.fli";
+    const std::string link = dir.path() + "/link.fli";
+    write_text(real, "old");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    std::filesystem::create_symlink(real, link);
+    Rgb red;
+    red.fill(0, 0, 320, 200, 255, 0, 0);
+    write_rgb_png(dir.path() + "/red.png", red);
+    ASSERT_EQ(run_flitool({"make", link, dir.path() + "/red.png"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_GT(read_bytes(real).size(), 128u);
+    struct stat s;
+    ASSERT_EQ(stat(real.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0640u);
+}

@@ -1,0 +1,129 @@
+// The real program on a private X server: what a person sees, and every way it stops.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "still_picture.h"
+#include "x_session.h"
+
+using namespace window_test;
+
+namespace {
+
+class StillFile {
+  public:
+    StillFile() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "karvelo-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data());
+        path_ = dir_ + "/still.fli";
+        write_file(path_, still_fli(picture, 5));
+    }
+    ~StillFile() { std::filesystem::remove_all(dir_); }
+    const std::string& path() const { return path_; }
+    const StillPicture picture = test_picture();
+
+  private:
+    std::string dir_;
+    std::string path_;
+};
+
+// The program with nothing but this X server to show on.
+std::vector<std::string> on_display(const Xvfb& x) {
+    return {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+}
+
+// The picture on the screen, or what differs from it after a few seconds.
+std::string picture_shown(const Xvfb& x, const StillPicture& picture) {
+    std::string why = "no screenshot";
+    eventually(5, [&] {
+        const auto shot = grab_screen(x.display());
+        if (shot) why = compare_screen(*shot, picture);
+        return why.empty();
+    });
+    return why;
+}
+
+// The program's window by its title. Asked once the picture is up: a renderer may make the
+// window again when it starts.
+std::optional<WindowInfo> program_window(const Xvfb& x, const std::string& title) {
+    for (const WindowInfo& w : top_windows(x.display())) {
+        if (w.title == title) return w;
+    }
+    return std::nullopt;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+TEST(Program, ShowsTheFirstFrameFullScreenAndAKeyEndsItSilently) {
+    Xvfb x(1280, 1024);
+    ASSERT_TRUE(x.running());
+    StillFile file;
+    Child karvelo({KARVELO_BINARY, file.path()}, on_display(x));
+
+    ASSERT_EQ(picture_shown(x, file.picture), "") << karvelo.out() << karvelo.err();
+    const auto window = program_window(x, "karvelo - " + file.path());
+    ASSERT_TRUE(window.has_value());
+    EXPECT_EQ(window->x, 0);
+    EXPECT_EQ(window->y, 0);
+    EXPECT_EQ(window->width, x.width());
+    EXPECT_EQ(window->height, x.height());
+
+    ASSERT_TRUE(xdotool(x.display(), {"key", "space"}));
+    const auto sent = std::chrono::steady_clock::now();
+    // A guard against a hang; how fast it really stops is measured in bench_still_cpu.
+    ASSERT_TRUE(karvelo.wait(10));
+    RecordProperty("key_to_exit_ms", static_cast<int>(seconds_since(sent) * 1000));
+    EXPECT_EQ(karvelo.status(), 0);
+    EXPECT_EQ(karvelo.out(), "");
+    EXPECT_EQ(karvelo.err(), "");
+    EXPECT_TRUE(top_windows(x.display()).empty());
+}
+
+TEST(Program, ClosingTheWindowAndStopSignalsEndItSilently) {
+    enum Way { CLOSE, SIGINT_SENT, SIGTERM_SENT };
+    for (Way way : {CLOSE, SIGINT_SENT, SIGTERM_SENT}) {
+        SCOPED_TRACE(way == CLOSE ? "window closed" : way == SIGINT_SENT ? "SIGINT" : "SIGTERM");
+        Xvfb x(640, 480);
+        ASSERT_TRUE(x.running());
+        StillFile file;
+        Child karvelo({KARVELO_BINARY, file.path()}, on_display(x));
+        ASSERT_EQ(picture_shown(x, file.picture), "") << karvelo.out() << karvelo.err();
+        const auto window = program_window(x, "karvelo - " + file.path());
+        ASSERT_TRUE(window.has_value());
+
+        switch (way) {
+            case CLOSE:
+                ASSERT_TRUE(request_close(x.display(), window->id));
+                break;
+            case SIGINT_SENT:
+                kill(karvelo.pid(), SIGINT);
+                break;
+            case SIGTERM_SENT:
+                kill(karvelo.pid(), SIGTERM);
+                break;
+        }
+        ASSERT_TRUE(karvelo.wait(10));
+        EXPECT_EQ(karvelo.status(), 0);
+        EXPECT_EQ(karvelo.out(), "");
+        EXPECT_EQ(karvelo.err(), "");
+        EXPECT_TRUE(top_windows(x.display()).empty());
+    }
+}
+
+TEST(Program, WithoutAnyDisplaySaysThereIsNoVga) {
+    StillFile file;
+    Child karvelo({KARVELO_BINARY, file.path()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    ASSERT_TRUE(karvelo.wait(10));
+    EXPECT_EQ(karvelo.status(), 1);
+    EXPECT_EQ(karvelo.out(), "Pas de carte VGA.\n");
+    EXPECT_EQ(karvelo.err(), "");
+}

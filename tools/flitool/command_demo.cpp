@@ -1,0 +1,33 @@
+// flitool demo: the bundled demo animation.
+#include "animation.h"
+#include "atomic_file.h"
+#include "commands.h"
+#include "demo_pictures.h"
+#include "progress.h"
+#include "tool_error.h"
+
+const char* const DEMO_HELP =
+    "usage: flitool demo OUT.fli\n"
+    "\n"
+    "Makes the demo animation that the build plays: some five seconds of colour cycling,\n"
+    "a bouncing ball, a burst of static, a black frame and a fade back in, looping without a\n"
+    "seam. It uses every kind of chunk karvelo decodes.\n";
+
+namespace {
+
+void report(long done, long total, void* context) {
+    static_cast<Progress*>(context)->step(done, total);
+}
+
+}  // namespace
+
+int command_demo(const Args& args) {
+    if (args.size() != 1) throw ToolError("demo takes one output file (see flitool demo --help)");
+    std::vector<Picture> pictures;
+    for (int t = 0; t < DEMO_FRAMES; ++t) pictures.push_back(demo_picture(t));
+    Progress encoding("encoding the demo");
+    const std::vector<uint8_t> file = encode_animation(pictures, DEMO_SPEED, report, &encoding);
+    encoding.clear();
+    write_file_atomically(args[0], file);
+    return 0;
+}

@@ -1,0 +1,82 @@
+// flitool: makes, inspects and exports FLI files for karvelo, and makes its demo.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "commands.h"
+#include "tool_error.h"
+
+namespace {
+
+const char* const TOOL_HELP =
+    "usage: flitool COMMAND ARGS...\n"
+    "\n"
+    "Makes, inspects and exports FLI animations (320x200, 256 colours) for karvelo.\n"
+    "\n"
+    "commands:\n"
+    "  make OUT.fli [--speed N] FRAME.png...   PNG frames to an FLI file\n"
+    "  info FILE.fli                           header, frames and chunks, with warnings\n"
+    "  frames FILE.fli OUTDIR                  every frame as a PNG file\n"
+    "  demo OUT.fli                            the bundled demo animation\n"
+    "\n"
+    "flitool COMMAND --help tells more about each. Errors go to stderr as one line, with\n"
+    "exit status 1.\n";
+
+struct Command {
+    const char* name;
+    int (*run)(const Args&);
+    const char* const* help;
+};
+
+const Command COMMANDS[] = {
+    {"make", command_make, &MAKE_HELP},
+    {"info", command_info, &INFO_HELP},
+    {"frames", command_frames, &FRAMES_HELP},
+    {"demo", command_demo, &DEMO_HELP},
+};
+
+int run(int argc, char** argv) {
+    if (argc < 2) throw ToolError("no command given (see flitool --help)");
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        std::fputs(TOOL_HELP, stdout);
+        return 0;
+    }
+    const Args args(argv + 2, argv + argc);
+    for (const Command& command : COMMANDS) {
+        if (name != command.name) continue;
+        if (wants_help(args)) {
+            std::fputs(*command.help, stdout);
+            return 0;
+        }
+        return command.run(args);
+    }
+    throw ToolError("unknown command '" + name + "' (see flitool --help)");
+}
+
+}  // namespace
+
+bool wants_help(const Args& args) {
+    for (const std::string& a : args) {
+        if (a == "--") return false;
+        if (a == "--help" || a == "-h") return true;
+    }
+    return false;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const ToolError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "flitool: %s\n", e.what());
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "flitool: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "flitool: %s\n", e.what());
+    }
+    return 1;
+}

@@ -1,0 +1,213 @@
+#include "palette_map.h"
+
+#include <optional>
+#include <unordered_map>
+
+#include "tool_error.h"
+
+namespace {
+
+// A 6-bit colour as one number: red << 12 | green << 6 | blue.
+using Colour = uint32_t;
+constexpr Colour NO_COLOUR = 0xFFFFFFFF;
+
+Colour pack(uint8_t r, uint8_t g, uint8_t b) {
+    return Colour(r) << 12 | Colour(g) << 6 | b;
+}
+
+Colour entry(const std::array<uint8_t, 768>& palette, int i) {
+    return pack(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
+}
+
+void set_entry(std::array<uint8_t, 768>& palette, int i, Colour c) {
+    palette[3 * i] = static_cast<uint8_t>(c >> 12 & 63);
+    palette[3 * i + 1] = static_cast<uint8_t>(c >> 6 & 63);
+    palette[3 * i + 2] = static_cast<uint8_t>(c & 63);
+}
+
+// The frame's colours: each pixel as an id into `colours`, ids in order of first appearance.
+struct Wanted {
+    std::vector<uint16_t> ids;
+    std::vector<Colour> colours;
+};
+
+Wanted wanted_colours(const PngFrame& frame, const std::string& name) {
+    Wanted w;
+    w.ids.resize(PICTURE_PIXELS);
+    std::unordered_map<Colour, uint16_t> seen;
+    for (int p = 0; p < PICTURE_PIXELS; ++p) {
+        const uint8_t* v =
+            frame.paletted ? &frame.palette[3 * frame.indices[p]] : &frame.rgb[3 * p];
+        const Colour c = pack(to_vga(v[0]), to_vga(v[1]), to_vga(v[2]));
+        auto [it, added] = seen.emplace(c, static_cast<uint16_t>(w.colours.size()));
+        if (added) {
+            if (w.colours.size() == 256)
+                throw ToolError(name +
+                                ": more than 256 colours in the frame (counted in 6-bit "
+                                "VGA values)");
+            w.colours.push_back(c);
+        }
+        w.ids[p] = it->second;
+    }
+    return w;
+}
+
+Picture as_stored(const PngFrame& frame, const Picture* previous) {
+    Picture out;
+    if (previous) out.palette = previous->palette;
+    for (int i = 0; i < frame.palette_entries && i < 256; ++i)
+        for (int c = 0; c < 3; ++c) out.palette[3 * i + c] = to_vga(frame.palette[3 * i + c]);
+    out.pixels = frame.indices;
+    return out;
+}
+
+Picture by_first_appearance(const Wanted& w) {
+    Picture out;
+    for (size_t id = 0; id < w.colours.size(); ++id)
+        set_entry(out.palette, static_cast<int>(id), w.colours[id]);
+    for (int p = 0; p < PICTURE_PIXELS; ++p) out.pixels[p] = static_cast<uint8_t>(w.ids[p]);
+    return out;
+}
+
+// stays[i * 256 + id]: pixels that had index i before and want colour id now.
+std::vector<int> count_stays(const Wanted& w, const Picture& previous) {
+    std::vector<int> stays(256 * 256, 0);
+    for (int p = 0; p < PICTURE_PIXELS; ++p) ++stays[previous.pixels[p] * 256 + w.ids[p]];
+    return stays;
+}
+
+// Gives each pixel its old index where that index now holds the wanted colour, otherwise the
+// index of that colour that keeps the most pixels where they are.
+Picture finish(const Wanted& w, const Picture& previous, const std::array<Colour, 256>& colour_of,
+               const std::vector<int>& stays) {
+    Picture out;
+    out.palette = previous.palette;
+    std::vector<int> home(w.colours.size(), -1);
+    std::unordered_map<Colour, uint16_t> id_of;
+    for (size_t id = 0; id < w.colours.size(); ++id) id_of.emplace(w.colours[id], id);
+    for (int i = 0; i < 256; ++i) {
+        if (colour_of[i] != entry(previous.palette, i)) set_entry(out.palette, i, colour_of[i]);
+        auto it = id_of.find(colour_of[i]);
+        if (it == id_of.end()) continue;
+        const int id = it->second;
+        if (home[id] < 0 || stays[i * 256 + id] > stays[home[id] * 256 + id]) home[id] = i;
+    }
+    for (int p = 0; p < PICTURE_PIXELS; ++p) {
+        const uint8_t old = previous.pixels[p];
+        const int id = w.ids[p];
+        out.pixels[p] = colour_of[old] == w.colours[id] ? old : static_cast<uint8_t>(home[id]);
+    }
+    return out;
+}
+
+// Colours keep the indices they had; new colours take indices whose colour went away.
+Picture colour_stable(const Wanted& w, const Picture& previous, const std::vector<int>& stays) {
+    std::array<Colour, 256> colour_of;
+    std::unordered_map<Colour, int> holder;  // the index kept for each wanted colour
+    for (int i = 0; i < 256; ++i) colour_of[i] = entry(previous.palette, i);
+    std::unordered_map<Colour, uint16_t> id_of;
+    for (size_t id = 0; id < w.colours.size(); ++id) id_of.emplace(w.colours[id], id);
+    for (int i = 0; i < 256; ++i) {
+        auto it = id_of.find(colour_of[i]);
+        if (it == id_of.end()) continue;
+        auto [h, added] = holder.emplace(colour_of[i], i);
+        if (!added && stays[i * 256 + it->second] > stays[h->second * 256 + it->second])
+            h->second = i;
+    }
+    std::vector<int> spare;
+    for (int i = 0; i < 256; ++i)
+        if (!id_of.count(colour_of[i])) spare.push_back(i);
+    for (int i = 0; i < 256; ++i)  // duplicates of a wanted colour, if indices run short
+        if (id_of.count(colour_of[i]) && holder[colour_of[i]] != i) spare.push_back(i);
+    size_t next = 0;
+    for (Colour c : w.colours)
+        if (!holder.count(c)) {
+            const int i = spare[next++];
+            colour_of[i] = c;
+            holder[c] = i;
+        }
+    return finish(w, previous, colour_of, stays);
+}
+
+// Pixels keep their indices and the palette changes under them: a colour cycle then costs a
+// COLOR chunk instead of a picture's worth of changed pixels. Fails when indices run short.
+std::optional<Picture> index_stable(const Wanted& w, const Picture& previous,
+                                    const std::vector<int>& stays) {
+    const size_t k = w.colours.size();
+    std::unordered_map<Colour, uint16_t> id_of;
+    for (size_t id = 0; id < k; ++id) id_of.emplace(w.colours[id], id);
+    std::array<Colour, 256> colour_of;
+    std::vector<bool> available(k, false);
+    for (int i = 0; i < 256; ++i) {
+        colour_of[i] = entry(previous.palette, i);
+        int best = -1;
+        for (size_t id = 0; id < k; ++id)
+            if (stays[i * 256 + id] > 0 &&
+                (best < 0 || stays[i * 256 + id] > stays[i * 256 + best]))
+                best = static_cast<int>(id);
+        if (best >= 0) {
+            auto kept = id_of.find(colour_of[i]);
+            const int keep = kept == id_of.end() ? 0 : stays[i * 256 + kept->second];
+            if (keep + 3 < stays[i * 256 + best]) colour_of[i] = w.colours[best];
+        }
+        auto it = id_of.find(colour_of[i]);
+        if (it != id_of.end()) available[it->second] = true;
+    }
+    std::vector<int> spare;
+    for (int i = 0; i < 256; ++i)
+        if (!id_of.count(colour_of[i])) spare.push_back(i);
+    size_t next = 0;
+    for (size_t id = 0; id < k; ++id)
+        if (!available[id]) {
+            if (next == spare.size()) return std::nullopt;
+            colour_of[spare[next++]] = w.colours[id];
+        }
+    return finish(w, previous, colour_of, stays);
+}
+
+// One colour throughout: index 0, so that the picture is a BLACK chunk.
+Picture single_colour(const Wanted& w, const Picture& previous) {
+    Picture out;
+    out.palette = previous.palette;
+    set_entry(out.palette, 0, w.colours[0]);
+    return out;
+}
+
+}  // namespace
+
+long change_cost(const Picture& before, const Picture& after) {
+    long cost = 0;
+    bool black = true;
+    for (int p = 0; p < PICTURE_PIXELS; ++p) {
+        cost += before.pixels[p] != after.pixels[p];
+        black = black && after.pixels[p] == 0;
+    }
+    if (black && cost > 6) cost = 6;  // a BLACK chunk, whatever was there before
+    for (int i = 0; i < 256; ++i)
+        if (entry(before.palette, i) != entry(after.palette, i)) cost += 3;
+    return cost;
+}
+
+Picture map_frame(const PngFrame& frame, const Picture* previous, const std::string& name) {
+    const Wanted w = wanted_colours(frame, name);
+    if (previous == nullptr)
+        return frame.paletted ? as_stored(frame, nullptr) : by_first_appearance(w);
+
+    std::vector<Picture> candidates;
+    if (frame.paletted) candidates.push_back(as_stored(frame, previous));
+    const std::vector<int> stays = count_stays(w, *previous);
+    candidates.push_back(colour_stable(w, *previous, stays));
+    if (auto p = index_stable(w, *previous, stays)) candidates.push_back(std::move(*p));
+    if (w.colours.size() == 1) candidates.push_back(single_colour(w, *previous));
+
+    size_t best = 0;
+    long best_cost = change_cost(*previous, candidates[0]);
+    for (size_t c = 1; c < candidates.size(); ++c) {
+        const long cost = change_cost(*previous, candidates[c]);
+        if (cost < best_cost) {
+            best = c;
+            best_cost = cost;
+        }
+    }
+    return std::move(candidates[best]);
+}

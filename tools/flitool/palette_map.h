@@ -1,0 +1,21 @@
+// Turning the frames a user gives into pictures of indices and 6-bit palettes, each chosen
+// against the previous picture so that the change chunks between them stay small.
+#ifndef KARVELO_FLITOOL_PALETTE_MAP_H
+#define KARVELO_FLITOOL_PALETTE_MAP_H
+
+#include <string>
+
+#include "picture.h"
+#include "png_io.h"
+
+// `previous` is null for frame 1. Entries the frame does not use keep their previous values
+// (black for frame 1), so they cost nothing in the COLOR chunk. Throws ToolError (naming
+// `name`) for a frame with more than 256 colours once reduced to 6-bit values.
+Picture map_frame(const PngFrame& frame, const Picture* previous, const std::string& name);
+
+// Roughly what the change from `before` to `after` costs in the file: a byte for each changed
+// pixel (six at most for a picture all of colour 0, a BLACK chunk) and three for each changed
+// palette entry.
+long change_cost(const Picture& before, const Picture& after);
+
+#endif
