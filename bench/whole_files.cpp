@@ -189,6 +189,7 @@ int peak_memory(const char* program, const char* file) {
     const pid_t child = fork();
     if (child == 0) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
         execl(program, program, file, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -201,8 +202,12 @@ int peak_memory(const char* program, const char* file) {
         std::printf("peak memory: %s did not end normally\n", program);
         return 1;
     }
-    std::printf("peak resident memory: %ld KiB (exit status %d)\n", usage.ru_maxrss,
-                WEXITSTATUS(status));
+    if (WEXITSTATUS(status) != 0) {
+        std::printf("peak memory: %s did not play (exit status %d)\n", program,
+                    WEXITSTATUS(status));
+        return 1;
+    }
+    std::printf("peak resident memory: %ld KiB\n", usage.ru_maxrss);
     return 0;
 }
 
