@@ -221,6 +221,16 @@ TEST(MalformedFiles, FrameSizesAndMagic) {
         frame.chunk(CHUNK_BLACK);
         table.push_back({"frame past the end of the file", first_frame(frame), TOO_SHORT});
     }
+    {
+        // The largest frame a heap block holds: 65,535 bytes of data.
+        fli_writer::Frame frame;
+        frame.chunk(CHUNK_COPY, Bytes(0xFFFF - CHUNK_HEADER_SIZE, 0x21));
+        table.push_back({"frame of 65535 data bytes", first_frame(frame), PLAYS});
+        frame.size = FRAME_HEADER_SIZE + 0xFFFF;
+        frame.chunks[0].payload.resize(100);
+        table.push_back(
+            {"frame of 65535 data bytes, past the file", first_frame(frame), TOO_SHORT});
+    }
     // 64 KiB of data or more cannot be held in one block: refused before anything is read.
     for (uint32_t size : {0x10000u + FRAME_HEADER_SIZE, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
         fli_writer::Frame frame;
