@@ -55,16 +55,21 @@ Decoded decode_file(const char* path) {
     std::vector<uint8_t> pixels(SCREEN_BYTES), colours(COLOUR_MAP_BYTES);
     ScreenDesc screen = {
         0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH, pixels.data(), colours.data()};
-    vpc::heap_reset_peak();
-    const auto start = std::chrono::steady_clock::now();
-    for (int pass = 0; pass < PASSES && d.status == ST_OK; ++pass) {
+    // One pass that is not timed, so that the file is in the page cache and the caches are
+    // warm; then the ten that count.
+    const auto pass = [&](long* frames) {
         file_seek(handle, ANIM_HEADER_SIZE, SEEK_FROM_START);
         while (file_tell(handle) < end) {
             d.status = read_frame(handle, &screen, 0);
-            if (d.status != ST_OK) break;
-            ++d.frames;
+            if (d.status != ST_OK) return;
+            ++*frames;
         }
-    }
+    };
+    long untimed = 0;
+    vpc::heap_reset_peak();
+    pass(&untimed);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < PASSES && d.status == ST_OK; ++i) pass(&d.frames);
     d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     d.peak_heap = vpc::heap_peak_bytes();
     file_close(handle);
