@@ -30,7 +30,10 @@ void write_file_atomically(const std::string& path, const std::vector<uint8_t>& 
         throw ToolError(path + ": not a regular file");
     const std::filesystem::path folder = target.parent_path();
     // Hidden and marked as partial, so an interrupted run never leaves a file that looks done.
-    std::string temp = (folder / ("." + target.filename().string() + ".partial-XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".partial-XXXXXX";
+    std::string temp = (folder / name).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0) throw ToolError(path + ": cannot write here: " + reason());
 

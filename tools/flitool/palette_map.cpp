@@ -9,7 +9,6 @@ namespace {
 
 // A 6-bit colour as one number: red << 12 | green << 6 | blue.
 using Colour = uint32_t;
-constexpr Colour NO_COLOUR = 0xFFFFFFFF;
 
 Colour pack(uint8_t r, uint8_t g, uint8_t b) {
     return Colour(r) << 12 | Colour(g) << 6 | b;
