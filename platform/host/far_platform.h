@@ -66,7 +66,9 @@ inline void far_walk_copy(const FarWalk& w, uint16_t* to, uint16_t* from, uint16
 }
 void port_out(uint16_t port, uint8_t value);
 inline void far_walk_out(const FarWalk& w, uint16_t port, uint16_t* from, uint16_t count) {
-    for (; count != 0; --count) port_out(port, w.source[(*from)++]);
+    const uint8_t* p = w.source + *from;
+    *from = static_cast<uint16_t>(*from + count);
+    for (const uint8_t* end = p + count; p != end; ++p) port_out(port, *p);
 }
 
 #endif
