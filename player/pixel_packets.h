@@ -11,8 +11,9 @@
 #include "far_memory.h"
 #include "fli.h"
 
-// The offset just past `size` bytes from `first`. A block reaching its segment's end loses
-// its last byte rather than wrapping to an end before its start.
+// The offset just past `size` bytes from `first`. A block reaching its segment's end (only
+// one of more than 65,520 bytes can) loses its last byte rather than wrapping to an end
+// before its start.
 inline uint16_t block_end(uint16_t first, uint16_t size) {
     const uint16_t end = static_cast<uint16_t>(first + size);
     return end < first ? 0xFFFF : end;

@@ -114,7 +114,11 @@ struct FarWalk {
     uint16_t dest;
 };
 
+// Both blocks are normalised first, so that each reaches 65,520 bytes into its segment
+// whatever offset it came with.
 inline FarWalk far_walk_begin(FarPtr source, FarPtr dest) {
+    source = far_advance(source, 0);
+    dest = far_advance(dest, 0);
     asm volatile("movw %0, %%fs\n\tmovw %1, %%es\n\tcld"
                  :
                  : "rm"(source.segment), "rm"(dest.segment)
