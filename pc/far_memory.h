@@ -29,6 +29,9 @@
 //   void far_walk_fill(const FarWalk& w, uint16_t* to, uint8_t value, uint16_t count);
 //   void far_walk_copy(const FarWalk& w, uint16_t* to, uint16_t* from, uint16_t count);
 //   void far_walk_out(const FarWalk& w, uint16_t port, uint16_t* from, uint16_t count);
+//
+// Fills and copies write the destination, reads and outputs take the source; a walk's two
+// blocks do not overlap.
 #ifndef KARVELO_PC_FAR_MEMORY_H
 #define KARVELO_PC_FAR_MEMORY_H
 

@@ -64,6 +64,7 @@ inline void far_walk_copy(const FarWalk& w, uint16_t* to, uint16_t* from, uint16
     *to = static_cast<uint16_t>(*to + count);
     *from = static_cast<uint16_t>(*from + count);
 }
+// The virtual PC's port output (pc/platform.h), named again so that this header stands alone.
 void port_out(uint16_t port, uint8_t value);
 inline void far_walk_out(const FarWalk& w, uint16_t port, uint16_t* from, uint16_t count) {
     const uint8_t* p = w.source + *from;
