@@ -15,6 +15,23 @@
 //   void far_copy_to_near(void* dst, FarPtr src, uint16_t count);
 //
 // A block handled through one FarPtr never spans more than 65,535 bytes from it.
+//
+// The decoders' inner loops walk one source block and one destination block per chunk.
+// Between far_walk_begin and far_walk_end each block's segment stays loaded, so that an
+// access costs only a 16-bit offset; offsets start at far_walk_source_first/dest_first and
+// move on as the string instructions move them. Nothing but these and port_out is used
+// while a walk lasts:
+//
+//   FarWalk far_walk_begin(FarPtr source, FarPtr dest);   void far_walk_end();
+//   uint16_t far_walk_source_first(const FarWalk& w);     offset of the source's first byte
+//   uint16_t far_walk_dest_first(const FarWalk& w);       offset of the destination's
+//   uint8_t far_walk_read8(const FarWalk& w, uint16_t* at);                     *at moves on
+//   void far_walk_fill(const FarWalk& w, uint16_t* to, uint8_t value, uint16_t count);
+//   void far_walk_copy(const FarWalk& w, uint16_t* to, uint16_t* from, uint16_t count);
+//   void far_walk_out(const FarWalk& w, uint16_t port, uint16_t* from, uint16_t count);
+//
+// Fills and copies write the destination, reads and outputs take the source; a walk's two
+// blocks do not overlap.
 #ifndef KARVELO_PC_FAR_MEMORY_H
 #define KARVELO_PC_FAR_MEMORY_H
 

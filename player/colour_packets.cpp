@@ -1,6 +1,7 @@
 // COLOR payloads: into the colour map with byte moves, and into the DAC through its ports.
 #include "decoders.h"
 #include "fli.h"
+#include "pixel_packets.h"
 #include "platform.h"
 
 namespace {
@@ -9,8 +10,9 @@ const uint16_t DAC_WRITE_INDEX = 0x3C8;
 const uint16_t DAC_DATA = 0x3C9;
 const uint16_t COLOURS = 256;
 
-uint16_t read_word(FarPtr p, uint16_t at) {
-    return static_cast<uint16_t>(far_read8(p, at) | (far_read8(p, at + 1) << 8));
+uint16_t read_word(const FarWalk& w, uint16_t* at) {
+    const uint8_t low = far_walk_read8(w, at);
+    return static_cast<uint16_t>(low | (far_walk_read8(w, at) << 8));
 }
 
 // A packet's colour count; 0 stands for 256.
@@ -18,52 +20,62 @@ uint16_t packet_colours(uint8_t count) {
     return count == 0 ? COLOURS : count;
 }
 
-}  // namespace
-
-void store_colour_packets(FarPtr payload, uint16_t size, FarPtr colour_map) {
+void store_colours(const FarWalk& w, uint16_t size) {
     if (size < 2) return;
-    uint16_t packets = read_word(payload, 0);
-    uint16_t at = 2;
+    uint16_t at = far_walk_source_first(w);
+    const uint16_t end = block_end(at, size);
+    uint16_t packets = read_word(w, &at);
+    const uint16_t map = far_walk_dest_first(w);
     uint16_t entry = 0;
     for (; packets != 0; --packets) {
-        if (size - at < 2) return;
-        entry = static_cast<uint16_t>(entry + far_read8(payload, at));
-        const uint16_t count = packet_colours(far_read8(payload, at + 1));
-        at = static_cast<uint16_t>(at + 2);
+        if (static_cast<uint16_t>(end - at) < 2) return;
+        entry = static_cast<uint16_t>(entry + far_walk_read8(w, &at));
+        const uint16_t count = packet_colours(far_walk_read8(w, &at));
         if (entry >= COLOURS) return;
         uint16_t n = static_cast<uint16_t>(COLOURS - entry);
         if (count < n) n = count;
-        const uint16_t whole = static_cast<uint16_t>((size - at) / 3);
+        const uint16_t whole = static_cast<uint16_t>((end - at) / 3);
         if (whole < n) n = whole;
-        far_copy_bytes(far_advance(colour_map, static_cast<uint16_t>(3 * entry)),
-                       far_advance(payload, at), static_cast<uint16_t>(3 * n));
+        uint16_t to = static_cast<uint16_t>(map + 3 * entry);
+        far_walk_copy(w, &to, &at, static_cast<uint16_t>(3 * n));
         if (n != count) return;
-        at = static_cast<uint16_t>(at + 3 * n);
         entry = static_cast<uint16_t>(entry + n);
     }
 }
 
-void load_dac_packets(FarPtr payload, uint16_t size) {
+void load_dac(const FarWalk& w, uint16_t size) {
     if (size < 2) return;
-    uint16_t packets = read_word(payload, 0);
-    uint16_t at = 2;
+    uint16_t at = far_walk_source_first(w);
+    const uint16_t end = block_end(at, size);
+    uint16_t packets = read_word(w, &at);
     uint8_t index = 0;
     for (; packets != 0; --packets) {
-        if (size - at < 2) return;
-        index = static_cast<uint8_t>(index + far_read8(payload, at));
-        const uint16_t count = packet_colours(far_read8(payload, at + 1));
-        at = static_cast<uint16_t>(at + 2);
-        uint16_t n = static_cast<uint16_t>((size - at) / 3);
+        if (static_cast<uint16_t>(end - at) < 2) return;
+        index = static_cast<uint8_t>(index + far_walk_read8(w, &at));
+        const uint16_t count = packet_colours(far_walk_read8(w, &at));
+        uint16_t n = static_cast<uint16_t>((end - at) / 3);
         if (count < n) n = count;
         // The index goes out before every colour rather than trusting the DAC's own step.
         for (uint16_t i = 0; i < n; ++i) {
             port_out(DAC_WRITE_INDEX, index);
-            port_out(DAC_DATA, far_read8(payload, at));
-            port_out(DAC_DATA, far_read8(payload, at + 1));
-            port_out(DAC_DATA, far_read8(payload, at + 2));
-            at = static_cast<uint16_t>(at + 3);
+            far_walk_out(w, DAC_DATA, &at, 3);
             ++index;
         }
         if (n != count) return;
     }
+}
+
+}  // namespace
+
+void store_colour_packets(FarPtr payload, uint16_t size, FarPtr colour_map) {
+    const FarWalk w = far_walk_begin(payload, colour_map);
+    store_colours(w, size);
+    far_walk_end();
+}
+
+void load_dac_packets(FarPtr payload, uint16_t size) {
+    // Nothing is written to memory here; the payload stands in as the destination.
+    const FarWalk w = far_walk_begin(payload, payload);
+    load_dac(w, size);
+    far_walk_end();
 }

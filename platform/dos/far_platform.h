@@ -105,4 +105,66 @@ inline void far_copy_to_near(void* dst, FarPtr src, uint16_t count) {
     far_copy_bytes(far_from_near(dst), src, count);
 }
 
+// A walk: FS holds the source's segment and ES the destination's from far_walk_begin to
+// far_walk_end, so that each access in between is one string instruction on a 16-bit
+// offset. The decoders' loops make no string instructions of their own there, so nothing
+// else sees ES changed; nothing else uses FS while a walk lasts.
+struct FarWalk {
+    uint16_t source;
+    uint16_t dest;
+};
+
+// Both blocks are normalised first, so that each reaches 65,520 bytes into its segment
+// whatever offset it came with.
+inline FarWalk far_walk_begin(FarPtr source, FarPtr dest) {
+    source = far_advance(source, 0);
+    dest = far_advance(dest, 0);
+    asm volatile("movw %0, %%fs\n\tmovw %1, %%es\n\tcld"
+                 :
+                 : "rm"(source.segment), "rm"(dest.segment)
+                 : "memory", "cc");
+    return FarWalk{source.offset, dest.offset};
+}
+
+inline void far_walk_end() {
+    asm volatile("pushw %%ds\n\tpopw %%es" : : : "memory");
+}
+
+inline uint16_t far_walk_source_first(const FarWalk& w) {
+    return w.source;
+}
+inline uint16_t far_walk_dest_first(const FarWalk& w) {
+    return w.dest;
+}
+
+inline uint8_t far_walk_read8(const FarWalk&, uint16_t* at) {
+    uint8_t value;
+    uint16_t si = *at;
+    asm volatile("lodsb %%fs:(%%si), %%al" : "=a"(value), "+S"(si));
+    *at = si;
+    return value;
+}
+
+inline void far_walk_fill(const FarWalk&, uint16_t* to, uint8_t value, uint16_t count) {
+    uint16_t di = *to;
+    asm volatile("rep stosb %%al, %%es:(%%di)" : "+D"(di), "+c"(count) : "a"(value) : "memory");
+    *to = di;
+}
+
+inline void far_walk_copy(const FarWalk&, uint16_t* to, uint16_t* from, uint16_t count) {
+    uint16_t di = *to, si = *from;
+    asm volatile("rep movsb %%fs:(%%si), %%es:(%%di)"
+                 : "+D"(di), "+S"(si), "+c"(count)
+                 :
+                 : "memory");
+    *to = di;
+    *from = si;
+}
+
+inline void far_walk_out(const FarWalk&, uint16_t port, uint16_t* from, uint16_t count) {
+    uint16_t si = *from;
+    asm volatile("rep outsb %%fs:(%%si), %%dx" : "+S"(si), "+c"(count) : "d"(port) : "memory");
+    *from = si;
+}
+
 #endif

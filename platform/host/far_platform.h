@@ -42,4 +42,34 @@ inline void far_fill_words(FarPtr dst, uint16_t value, uint16_t words) {
 }
 inline void far_copy_to_near(void* dst, FarPtr src, uint16_t count) { memcpy(dst, src, count); }
 
+// A walk: reads from one block and writes to another through offsets from each block's
+// start, advanced as the string instructions advance them on DOS.
+struct FarWalk {
+    uint8_t* source;
+    uint8_t* dest;
+};
+
+inline FarWalk far_walk_begin(FarPtr source, FarPtr dest) { return FarWalk{source, dest}; }
+inline void far_walk_end() {}
+inline uint16_t far_walk_source_first(const FarWalk&) { return 0; }
+inline uint16_t far_walk_dest_first(const FarWalk&) { return 0; }
+
+inline uint8_t far_walk_read8(const FarWalk& w, uint16_t* at) { return w.source[(*at)++]; }
+inline void far_walk_fill(const FarWalk& w, uint16_t* to, uint8_t value, uint16_t count) {
+    memset(w.dest + *to, value, count);
+    *to = static_cast<uint16_t>(*to + count);
+}
+inline void far_walk_copy(const FarWalk& w, uint16_t* to, uint16_t* from, uint16_t count) {
+    memmove(w.dest + *to, w.source + *from, count);
+    *to = static_cast<uint16_t>(*to + count);
+    *from = static_cast<uint16_t>(*from + count);
+}
+// The virtual PC's port output (pc/platform.h), named again so that this header stands alone.
+void port_out(uint16_t port, uint8_t value);
+inline void far_walk_out(const FarWalk& w, uint16_t port, uint16_t* from, uint16_t count) {
+    const uint8_t* p = w.source + *from;
+    *from = static_cast<uint16_t>(*from + count);
+    for (const uint8_t* end = p + count; p != end; ++p) port_out(port, *p);
+}
+
 #endif
