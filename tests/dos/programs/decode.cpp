@@ -1,6 +1,7 @@
 // DECODE file count: holds the animation's frames in memory, then decodes `count` frames in
-// turn straight into video memory, with no retrace wait and no file access, and prints how
-// many BIOS ticks (18.2 a second) that took. A measurement, not a test.
+// turn straight into video memory, with no file access and no retrace wait (not shown, so
+// COLOR chunks go to the colour map only), and prints how many BIOS ticks (18.2 a second)
+// that took. A measurement, not a test.
 #include "dos_file.h"
 #include "karvelo.h"
 #include "platform.h"
@@ -85,7 +86,7 @@ int karvelo_main(int argc, char** argv) {
     const uint32_t start = bios_ticks();
     for (int32_t i = 0; i < count; ++i) {
         const HeldFrame& frame = held[i % loaded];
-        decode_chunks(&screen, &frame.header, frame.data, 1);
+        decode_chunks(&screen, &frame.header, frame.data, 0);
     }
     const uint32_t ticks = bios_ticks() - start;
     video_set_mode(mode);
