@@ -17,32 +17,6 @@ file(GLOB KARVELO_DOS_HEADERS CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/front/*.h ${CMAKE_SOURCE_DIR}/player/*.h ${CMAKE_SOURCE_DIR}/pc/*.h
      ${CMAKE_SOURCE_DIR}/platform/dos/*.h)
 
-set(KARVELO_DOS_SHARED_OBJECTS)
-foreach(src ${KARVELO_DOS_SHARED_SOURCES})
-  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
-  string(REPLACE "/" "_" name ${rel})
-  set(obj ${CMAKE_BINARY_DIR}/dos/${name}.o)
-  add_custom_command(
-    OUTPUT ${obj}
-    COMMAND ${KARVELO_DOS_CXX} ${KARVELO_DOS_FLAGS} ${KARVELO_DOS_INCLUDES} -c ${src} -o ${obj}
-    DEPENDS ${src} ${KARVELO_DOS_HEADERS}
-    COMMENT "Compiling ${rel} for DOS"
-    VERBATIM)
-  list(APPEND KARVELO_DOS_SHARED_OBJECTS ${obj})
-endforeach()
-
-add_custom_target(dos_shared_objects ALL DEPENDS ${KARVELO_DOS_SHARED_OBJECTS})
-
-if(NOT KARVELO_DOS)
-  return()
-endif()
-
-# KARVELO.COM: the shared objects with platform/dos/ under them, linked flat at 100h.
-find_program(KARVELO_DOS_LD ld REQUIRED)
-find_program(KARVELO_DOS_OBJCOPY objcopy REQUIRED)
-find_program(KARVELO_DOS_NM nm REQUIRED)
-set(KARVELO_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
-
 # Compiles DOS sources (C++ or assembly) into build/dos/; the object paths go to `out_var`.
 function(karvelo_dos_compile out_var)
   set(objects)
@@ -60,6 +34,21 @@ function(karvelo_dos_compile out_var)
   endforeach()
   set(${out_var} ${objects} PARENT_SCOPE)
 endfunction()
+
+karvelo_dos_compile(KARVELO_DOS_SHARED_OBJECTS ${KARVELO_DOS_SHARED_SOURCES})
+
+add_custom_target(dos_shared_objects ALL DEPENDS ${KARVELO_DOS_SHARED_OBJECTS})
+
+if(NOT KARVELO_DOS)
+  return()
+endif()
+
+# KARVELO.COM: the shared objects with platform/dos/ under them, linked flat at 100h.
+find_program(KARVELO_DOS_LD ld REQUIRED)
+find_program(KARVELO_DOS_OBJCOPY objcopy REQUIRED)
+find_program(KARVELO_DOS_NM nm REQUIRED)
+set(KARVELO_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
+
 
 file(GLOB KARVELO_DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/platform/dos/*.cpp ${CMAKE_SOURCE_DIR}/platform/dos/*.S)
