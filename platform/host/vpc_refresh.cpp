@@ -63,8 +63,16 @@ uint8_t vga_status_in() {
     // before the next one starts. During one, a program may be waiting for its end or
     // simply asking again, so only the time of a port access (about a clock) goes by.
     if (index == r.seen_index && in_retrace == r.seen_in_retrace) {
-        idle_until(in_retrace ? now + 1 : retrace_start(index + 1));
+        const uint64_t due = in_retrace ? now + 1 : retrace_start(index + 1);
+        idle_until(due);
         now = clock_now();
+        if (!in_retrace && now >= due && !in_vertical_retrace(now)) {
+            // The host woke after the retrace it slept for had already ended. A program
+            // polling without pause would have caught it; this read stands for that one.
+            r.seen_index = index + 1;
+            r.seen_in_retrace = true;
+            return STATUS_RETRACE;
+        }
         index = retraces_started(now) - 1;
         in_retrace = in_vertical_retrace(now);
     }

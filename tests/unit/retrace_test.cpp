@@ -75,3 +75,23 @@ TEST(Retrace, APollForTheEndOfRetraceEndsThereAndTheNextWaitAtTheNextStart) {
     wait_vertical_retrace();
     EXPECT_EQ(vpc::clock_now(), vpc::retrace_start(index + 1));
 }
+
+TEST(Retrace, AWakeAfterTheRetraceEndedStillReportsIt) {
+    // A host that sleeps toward a retrace may wake after its 64 us are over; a program polling
+    // without pause would have seen it, so the first read after the wake reports it.
+    TestMachine pc;
+    const uint64_t index = vpc::retraces_started(vpc::clock_now());
+    const uint64_t start = vpc::retrace_start(index);
+    vpc::clock_advance(start - 1000 - vpc::clock_now());
+    // The late wake: at the retrace's start, time jumps past its end.
+    vpc::clock_schedule(start, [] { vpc::clock_advance(500); });
+
+    wait_vertical_retrace();
+
+    EXPECT_GE(vpc::clock_now(), vpc::retrace_end(index));
+    EXPECT_LT(vpc::clock_now(), vpc::retrace_start(index + 1));
+    // The next wait is for the next retrace, not a second report of this one.
+    wait_vertical_retrace();
+    EXPECT_TRUE(vpc::in_vertical_retrace(vpc::clock_now()));
+    EXPECT_EQ(vpc::retraces_started(vpc::clock_now()) - 1, index + 1);
+}
