@@ -73,12 +73,16 @@ uint16_t file_open(const char* path, uint8_t mode) {
         default:
             return 0;
     }
-    int fd = open(path, flags | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer, with no way for a
+    // key to stop it.
+    int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return 0;
 
-    // DOS opens no directory; POSIX does for reading.
+    // Only plain files: DOS opens no directory, and a pipe, socket or terminal can neither
+    // be read as a file nor seeked back to the second frame.
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
         return 0;
     }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "dos_file.h"
@@ -107,6 +111,29 @@ TEST(FileAccess, WhatCannotBeOpenedGivesNoHandle) {
     EXPECT_EQ(file_open((dir.path() + "/missing.fli").c_str(), 0), 0);
     EXPECT_EQ(file_open(dir.path().c_str(), 0), 0);
     EXPECT_EQ(file_open("", 0), 0);
+    EXPECT_EQ(vpc::files_open(), 0u);
+}
+
+TEST(FileAccess, APipeOrADeviceGivesNoHandleAndNoWait) {
+    TempDir dir;
+    const std::string fifo = dir.path() + "/pipe.fli";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Opening a pipe for reading may wait for a writer; if it does, a writer comes after a
+    // while so that the test fails instead of hanging.
+    std::atomic<bool> returned{false};
+    uint16_t handle = 1;
+    std::thread opener([&] {
+        handle = file_open(fifo.c_str(), 0);
+        returned = true;
+    });
+    for (int i = 0; i < 200 && !returned; ++i) usleep(10000);
+    const bool waited = !returned;
+    if (waited) close(open(fifo.c_str(), O_WRONLY));
+    opener.join();
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(handle, 0);
+
+    EXPECT_EQ(file_open("/dev/null", 0), 0);
     EXPECT_EQ(vpc::files_open(), 0u);
 }
 
