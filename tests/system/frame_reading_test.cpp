@@ -57,6 +57,19 @@ Bytes one_frame(const Frame& frame) {
     return bytes;
 }
 
+// A frame whose size field or magic says what the test needs, whatever its chunks.
+Frame sized(uint32_t size) {
+    Frame f;
+    f.size = size;
+    return f;
+}
+
+Frame with_magic(uint16_t magic) {
+    Frame f;
+    f.magic = magic;
+    return f;
+}
+
 StatusCode read_shown(const OpenFile& file) {
     return read_frame(file.handle(), &player_screen, 1);
 }
@@ -148,51 +161,14 @@ TEST(ReadFrame, FailuresConsumeNoMoreThanTheyMust) {
         StatusCode status;
         int32_t position;  // where the file is left
     } table[] = {
-        {"wrong magic",
-         [] {
-             Frame f;
-             f.magic = 0xF1FB;
-             f.chunk(CHUNK_BLACK);
-             return f;
-         }(),
-         512 * 1024, ST_DAMAGED, after_header},
-        {"size 10",
-         [] {
-             Frame f;
-             f.size = 10;
-             return f;
-         }(),
-         512 * 1024, ST_TOO_SHORT, after_header},
-        {"size 0",
-         [] {
-             Frame f;
-             f.size = 0;
-             return f;
-         }(),
-         0, ST_TOO_SHORT, after_header},
-        {"64 KiB of data",
-         [] {
-             Frame f;
-             f.size = 16 + 65536;
-             return f;
-         }(),
-         512 * 1024, ST_DAMAGED, after_header},
-        {"4 GiB",
-         [] {
-             Frame f;
-             f.size = 0xFFFFFFFF;
-             return f;
-         }(),
-         512 * 1024, ST_DAMAGED, after_header},
+        {"wrong magic", with_magic(0xF1FB).chunk(CHUNK_BLACK), 512 * 1024, ST_DAMAGED,
+         after_header},
+        {"size 10", sized(10), 512 * 1024, ST_TOO_SHORT, after_header},
+        {"size 0", sized(0), 0, ST_TOO_SHORT, after_header},
+        {"64 KiB of data", sized(16 + 65536), 512 * 1024, ST_DAMAGED, after_header},
+        {"4 GiB", sized(0xFFFFFFFF), 512 * 1024, ST_DAMAGED, after_header},
         {"no memory", Frame().chunk(CHUNK_LC, mark(1)), 10, ST_NO_MEMORY, after_header},
-        {"data past the file",
-         [] {
-             Frame f;
-             f.size = 16 + 1000;
-             f.chunk(CHUNK_BLACK);
-             return f;
-         }(),
-         512 * 1024, ST_TOO_SHORT, -1},
+        {"data past the file", sized(16 + 1000).chunk(CHUNK_BLACK), 512 * 1024, ST_TOO_SHORT, -1},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.what);
