@@ -7,6 +7,7 @@
 
 #include "bios_keys.h"
 #include "vpc_keyboard.h"
+#include "vpc_vga.h"
 
 namespace vpc {
 namespace {
@@ -63,13 +64,9 @@ int ceil_div(int a, int b) {
     return (a + b - 1) / b;
 }
 
-// Six-bit DAC values spread over eight bits so that 63 is full brightness.
 uint32_t dac_colour(const uint8_t* entry) {
-    auto widen = [](uint8_t v) -> uint32_t {
-        v &= 0x3F;
-        return static_cast<uint32_t>((v << 2) | (v >> 4));
-    };
-    return 0xFF000000u | widen(entry[0]) << 16 | widen(entry[1]) << 8 | widen(entry[2]);
+    return 0xFF000000u | static_cast<uint32_t>(dac_widen(entry[0])) << 16 |
+           static_cast<uint32_t>(dac_widen(entry[1])) << 8 | dac_widen(entry[2]);
 }
 
 }  // namespace
