@@ -19,8 +19,9 @@
     let last = null;
     let timing = null;
 
-    // For the tests and the benchmark: each play's times (performance.now(), ms) from its
-    // bytes arriving to the first picture shown and the first frame painted after it.
+    // For the tests and the benchmark: each play's times (performance.now(), ms): its bytes
+    // arriving, the program starting, the first picture with anything on it handed to the
+    // canvas (the mode set's black screen comes before), and the next frame painted after.
     const state = {
         plays: [],
         get running() { return running; },
@@ -32,8 +33,8 @@
         print: (line) => lines.push(line),
         printErr: (line) => console.warn(line),
         onRuntimeInitialized: () => runtimeReady(),
-        onShow: () => {
-            if (!timing || timing.shown !== null) return;
+        onShow: (lit) => {
+            if (!lit || !timing || timing.shown !== null) return;
             const t = timing;
             t.shown = performance.now();
             requestAnimationFrame(() => { t.painted = performance.now(); });
@@ -135,10 +136,14 @@
         pick.value = '';
     });
 
-    addEventListener('dragover', (e) => {
-        e.preventDefault();
-        body.classList.add('dragging');
-    });
+    // Taking dragenter and dragover makes the whole page a place to drop on.
+    for (const type of ['dragenter', 'dragover']) {
+        addEventListener(type, (e) => {
+            e.preventDefault();
+            e.dataTransfer.dropEffect = 'copy';
+            body.classList.add('dragging');
+        });
+    }
     addEventListener('dragleave', () => body.classList.remove('dragging'));
     addEventListener('drop', (e) => {
         e.preventDefault();

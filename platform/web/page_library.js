@@ -86,13 +86,13 @@ mergeInto(LibraryManager.library, {
     },
 
     web_display_show__deps: ['$karvelo_draw'],
-    web_display_show: function (rgba) {
+    web_display_show: function (rgba, lit) {
         var d = Module['display'];
         d.image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
         d.pictureContext.putImageData(d.image, 0, 0);
         d.shown = true;
         karvelo_draw(d);
-        if (Module['onShow']) Module['onShow']();
+        if (Module['onShow']) Module['onShow'](lit);
     },
 
     // Nearest-neighbour from the picture to the canvas's whole multiple of it.

@@ -66,8 +66,12 @@ void WebDisplay::show(const uint8_t* pixels, const uint8_t* dac, uint64_t) {
         palette[i] = 0xFF000000u | static_cast<uint32_t>(dac_widen(e[2])) << 16 |
                      static_cast<uint32_t>(dac_widen(e[1])) << 8 | dac_widen(e[0]);
     }
-    for (int i = 0; i < PICTURE_WIDTH * PICTURE_HEIGHT; ++i) rgba_[i] = palette[pixels[i]];
-    web_display_show(reinterpret_cast<const uint8_t*>(rgba_));
+    uint32_t seen = 0;
+    for (int i = 0; i < PICTURE_WIDTH * PICTURE_HEIGHT; ++i) {
+        rgba_[i] = palette[pixels[i]];
+        seen |= rgba_[i];
+    }
+    web_display_show(reinterpret_cast<const uint8_t*>(rgba_), (seen & 0x00FFFFFFu) != 0);
 }
 
 }  // namespace vpc

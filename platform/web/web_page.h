@@ -20,8 +20,8 @@ int web_viewport_height();
 // Where the picture goes, in device pixels, and the whole multiple it is drawn at before the
 // one smooth step to that size.
 void web_display_place(int x, int y, int width, int height, int across, int down);
-// A new 320x200 picture, four bytes (R, G, B, A) a pixel.
-void web_display_show(const uint8_t* rgba);
+// A new 320x200 picture, four bytes (R, G, B, A) a pixel; `lit`: not all black.
+void web_display_show(const uint8_t* rgba, int lit);
 }
 
 #endif

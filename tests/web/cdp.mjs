@@ -155,6 +155,10 @@ export class Page {
         }
     }
 
+    async close() {
+        await this.browser.send('Target.closeTarget', { targetId: this.targetId });
+    }
+
     async screenshot() {
         const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
         return Buffer.from(data, 'base64');
