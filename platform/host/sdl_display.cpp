@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "bios_keys.h"
+#include "picture_scaler.h"
 #include "vpc_keyboard.h"
-#include "vpc_vga.h"
 
 namespace vpc {
 namespace {
@@ -64,9 +64,13 @@ int ceil_div(int a, int b) {
     return (a + b - 1) / b;
 }
 
+// Six-bit DAC values spread over eight bits so that 63 is full brightness.
 uint32_t dac_colour(const uint8_t* entry) {
-    return 0xFF000000u | static_cast<uint32_t>(dac_widen(entry[0])) << 16 |
-           static_cast<uint32_t>(dac_widen(entry[1])) << 8 | dac_widen(entry[2]);
+    auto widen = [](uint8_t v) -> uint32_t {
+        v &= 0x3F;
+        return static_cast<uint32_t>((v << 2) | (v >> 4));
+    };
+    return 0xFF000000u | widen(entry[0]) << 16 | widen(entry[1]) << 8 | widen(entry[2]);
 }
 
 }  // namespace
@@ -76,19 +80,8 @@ SdlDisplay::~SdlDisplay() {
 }
 
 SDL_Rect SdlDisplay::picture_rect(int output_width, int output_height) {
-    SDL_Rect r;
-    if (static_cast<int64_t>(output_width) * 3 >= static_cast<int64_t>(output_height) * 4) {
-        r.h = output_height;
-        r.w = static_cast<int>((static_cast<int64_t>(output_height) * 4 + 1) / 3);
-        if (r.w > output_width) r.w = output_width;
-    } else {
-        r.w = output_width;
-        r.h = static_cast<int>((static_cast<int64_t>(output_width) * 3 + 2) / 4);
-        if (r.h > output_height) r.h = output_height;
-    }
-    r.x = (output_width - r.w) / 2;
-    r.y = (output_height - r.h) / 2;
-    return r;
+    const picture::Place p = picture::place_in(output_width, output_height);
+    return SDL_Rect{p.x, p.y, p.width, p.height};
 }
 
 bool SdlDisplay::open(const std::string& title) {

@@ -32,19 +32,8 @@ mergeInto(LibraryManager.library, {
     web_display_open: function (title) {
         var canvas = document.getElementById('screen');
         var context = canvas && canvas.getContext && canvas.getContext('2d', { alpha: false });
-        var picture = document.createElement('canvas');
-        picture.width = 320;
-        picture.height = 200;
-        var pictureContext = picture.getContext && picture.getContext('2d');
-        if (!context || !pictureContext) return 0;
-        Module['display'] = {
-            canvas: canvas,
-            context: context,
-            picture: picture,
-            pictureContext: pictureContext,
-            image: pictureContext.createImageData(320, 200),
-            shown: false,
-        };
+        if (!context) return 0;
+        Module['display'] = { canvas: canvas, context: context, rgba: 0, image: null };
         context.fillStyle = '#000';
         context.fillRect(0, 0, canvas.width, canvas.height);
         document.title = UTF8ToString(title);
@@ -67,44 +56,33 @@ mergeInto(LibraryManager.library, {
         return Math.round(document.documentElement.clientHeight * (window.devicePixelRatio || 1));
     },
 
-    web_display_place__deps: ['$karvelo_draw'],
-    web_display_place: function (x, y, width, height, across, down) {
+    web_display_place__deps: ['web_display_show'],
+    web_display_place: function (x, y, width, height, rgba) {
         var d = Module['display'];
         var canvas = d.canvas;
         var ratio = window.devicePixelRatio || 1;
-        if (canvas.width != 320 * across || canvas.height != 200 * down) {
-            canvas.width = 320 * across;
-            canvas.height = 200 * down;
-        }
-        // The last step, from the whole multiple to the place, is the browser's, smooth.
+        canvas.width = width;
+        canvas.height = height;
         var style = canvas.style;
         style.left = x / ratio + 'px';
         style.top = y / ratio + 'px';
         style.width = width / ratio + 'px';
         style.height = height / ratio + 'px';
-        karvelo_draw(d);
+        d.rgba = rgba;
+        d.image = null;
+        _web_display_show(0, height, 0);
     },
 
-    web_display_show__deps: ['$karvelo_draw'],
-    web_display_show: function (rgba, lit) {
+    web_display_show: function (first, end, lit) {
         var d = Module['display'];
-        d.image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
-        d.pictureContext.putImageData(d.image, 0, 0);
-        d.shown = true;
-        karvelo_draw(d);
-        if (Module['onShow']) Module['onShow'](lit);
-    },
-
-    // Nearest-neighbour from the picture to the canvas's whole multiple of it.
-    $karvelo_draw: function (d) {
         var canvas = d.canvas;
-        var context = d.context;
-        if (!d.shown) {
-            context.fillStyle = '#000';
-            context.fillRect(0, 0, canvas.width, canvas.height);
-            return;
+        // The place's pixels straight from the program's memory.
+        if (!d.image || d.image.data.buffer !== HEAPU8.buffer) {
+            d.image = new ImageData(
+                new Uint8ClampedArray(HEAPU8.buffer, d.rgba, canvas.width * canvas.height * 4),
+                canvas.width, canvas.height);
         }
-        context.imageSmoothingEnabled = false;
-        context.drawImage(d.picture, 0, 0, canvas.width, canvas.height);
+        if (end > first) d.context.putImageData(d.image, 0, 0, 0, first, canvas.width, end - first);
+        if (lit && Module['onShow']) Module['onShow'](lit);
     },
 });

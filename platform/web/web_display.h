@@ -1,12 +1,14 @@
-// The VGA's monitor in a web page: a canvas filling the viewport, the 320x200 picture at 4:3
-// on black, crisp.
+// The VGA's monitor in a web page: a canvas over the picture's 4:3 place in the viewport, on
+// black, the picture scaled into it crisp by the shared scaler.
 #ifndef KARVELO_WEB_DISPLAY_H
 #define KARVELO_WEB_DISPLAY_H
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "display.h"
+#include "picture_scaler.h"
 
 namespace vpc {
 
@@ -21,7 +23,10 @@ class WebDisplay : public Display {
 
   private:
     bool open_ = false;
-    uint32_t rgba_[320 * 200];
+    bool have_picture_ = false;
+    picture::PictureColours colours_;
+    picture::PictureScaler scaler_;
+    std::vector<uint32_t> scaled_;  // the place's pixels, R, G, B, A bytes
 };
 
 }  // namespace vpc

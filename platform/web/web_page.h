@@ -17,11 +17,11 @@ void web_display_close();
 // The viewport in device pixels.
 int web_viewport_width();
 int web_viewport_height();
-// Where the picture goes, in device pixels, and the whole multiple it is drawn at before the
-// one smooth step to that size.
-void web_display_place(int x, int y, int width, int height, int across, int down);
-// A new 320x200 picture, four bytes (R, G, B, A) a pixel; `lit`: not all black.
-void web_display_show(const uint8_t* rgba, int lit);
+// Where the picture goes, in device pixels, and its pixels there: width x height, four bytes
+// (R, G, B, A) each.
+void web_display_place(int x, int y, int width, int height, const uint8_t* rgba);
+// Rows [first, end) of the place changed; `lit`: the picture is not all black.
+void web_display_show(int first, int end, int lit);
 }
 
 #endif

@@ -142,7 +142,8 @@ describe('the page', () => {
     const demo = readFileSync(join(fixtures, 'demo-1.rgb'));
     const grid = readFileSync(join(fixtures, 'grid-1.rgb'));
 
-    for (const [width, height] of [[800, 600], [1280, 720]]) {
+    // The last needs more memory than the program starts with.
+    for (const [width, height] of [[800, 600], [1280, 720], [3840, 2160]]) {
         test(`shows the demo's first frame at 4:3, crisp and letterboxed, in ${width}x${height}`, async () => {
             const page = await openPage('', { width, height });
             const screen = await frozenScreen(page);
