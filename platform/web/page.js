@@ -172,6 +172,9 @@
         still = setTimeout(() => body.classList.remove('moved'), 2000);
     });
 
+    // In a frame of another page, keys come here once it has been clicked.
+    addEventListener('pointerdown', () => window.focus());
+
     const src = new URLSearchParams(location.search).get('src');
-    fetchAndPlay(src !== null ? src : 'demo.fli');
+    fetchAndPlay(src || 'demo.fli');
 })();

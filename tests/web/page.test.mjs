@@ -188,7 +188,7 @@ describe('the page', () => {
         }
     });
 
-    test('plays a file dropped on it, stopping the one that plays', async () => {
+    test('plays a file dropped on it or picked, stopping the one that plays', async () => {
         const page = await openPage('', { width: 1024, height: 768 });
         await frozenScreen(page);
         await page.evaluate('thaw(); window.freezeAtPlay = 2');
@@ -202,6 +202,13 @@ describe('the page', () => {
         assert.deepEqual(compare(await frozenScreen(page, 2), grid), []);
         assert.equal(await page.evaluate('karvelo.plays[0].status'), 0);
         assert.equal(await page.evaluate('karvelo.plays[1].name'), 'grid.fli');
+        // The picker, over the file that plays.
+        await page.evaluate('thaw()');
+        const { root } = await page.send('DOM.getDocument');
+        const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#pick' });
+        await page.send('DOM.setFileInputFiles', { nodeId, files: [join(fixtures, 'cut.fli')] });
+        assert.deepEqual(await stopped(page, 3), { status: 1, message: 'File too short', panel: true, screen: false });
+        assert.equal(await page.evaluate('karvelo.plays[1].status'), 0);
         await page.close();
     });
 
