@@ -193,6 +193,19 @@ Bytes runs_and_literals(std::mt19937& random) {
     return p;
 }
 
+// Runs of 2 to 121 pixels with one pixel in eight stray, as a drawn picture has: many short
+// packets, about 14,000 a frame.
+Bytes drawn(std::mt19937& random) {
+    Bytes p(SCREEN_BYTES);
+    for (size_t i = 0; i < p.size();) {
+        const size_t n = std::min<size_t>(p.size() - i, 2 + random() % 120);
+        const uint8_t v = static_cast<uint8_t>(random());
+        for (size_t k = 0; k < n; ++k) p[i + k] = random() % 8 ? v : static_cast<uint8_t>(random());
+        i += n;
+    }
+    return p;
+}
+
 // `before` with about three quarters of every line new, in pieces of 6 to 16 pixels
 // between unchanged gaps of 2 to 6: about 21 LC packets a line.
 Bytes changed_lines(const Bytes& before, std::mt19937& random) {
@@ -244,11 +257,13 @@ int make_files(const std::string& dir) {
     // Nothing to compress: COPY every frame.
     write_file(dir + "/noise.fli", animation(static_noise, palettes));
     // One decoder each, the whole screen every frame, at speed 2 (27.9 ms a frame).
-    std::vector<Bytes> brun, lc{runs_and_literals(random)};
+    std::vector<Bytes> brun, lc{runs_and_literals(random)}, drawn_brun;
     for (int f = 0; f < frames; ++f) brun.push_back(runs_and_literals(random));
+    for (int f = 0; f < frames; ++f) drawn_brun.push_back(drawn(random));
     for (int f = 1; f < frames; ++f) lc.push_back(changed_lines(lc.back(), random));
     write_file(dir + "/brun.fli", animation_of(brun, CHUNK_BRUN, 2));
     write_file(dir + "/lc.fli", animation_of(lc, CHUNK_LC, 2));
+    write_file(dir + "/drawn.fli", animation_of(drawn_brun, CHUNK_BRUN, 2));
     return 0;
 }
 
