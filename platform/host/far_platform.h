@@ -60,17 +60,14 @@ inline void far_copy_to_near(void* dst, FarPtr src, uint16_t count) {
     memcpy(dst, src, count);
 }
 
-// Moves of a few bytes without a call, as runs and literals mostly are: two stores that may
-// overlap each other but stay inside the block's `count` bytes.
+// Moves of runs and literals without a call: 16, 8, 4 or single bytes at a time, the last
+// store overlapping the one before rather than stepping past the block's `count` bytes.
+// Runs and literals are at most 128 bytes; a longer move (COLOR's) goes to memcpy.
 inline void small_fill(uint8_t* dst, uint8_t value, uint32_t count) {
     if (count >= 16) {
-        if (count > 32) {
-            memset(dst, value, count);
-            return;
-        }
         uint8_t v[16];
         memset(v, value, 16);
-        memcpy(dst, v, 16);
+        for (uint32_t i = 0; i + 16 < count; i += 16) memcpy(dst + i, v, 16);
         memcpy(dst + count - 16, v, 16);
     } else if (count >= 4) {
         const uint64_t v = 0x0101010101010101ull * value;
@@ -87,16 +84,14 @@ inline void small_fill(uint8_t* dst, uint8_t value, uint32_t count) {
 }
 
 inline void small_copy(uint8_t* dst, const uint8_t* src, uint32_t count) {
-    if (count >= 16) {
-        if (count > 32) {
-            memcpy(dst, src, count);
-            return;
-        }
-        uint8_t a[16], b[16];
-        memcpy(a, src, 16);
-        memcpy(b, src + count - 16, 16);
-        memcpy(dst, a, 16);
-        memcpy(dst + count - 16, b, 16);
+    if (count > 128) {
+        memcpy(dst, src, count);
+    } else if (count >= 16) {
+        // The walk's blocks do not overlap: each 16-byte piece may go as it is read.
+        uint8_t last[16];
+        memcpy(last, src + count - 16, 16);
+        for (uint32_t i = 0; i + 16 < count; i += 16) memcpy(dst + i, src + i, 16);
+        memcpy(dst + count - 16, last, 16);
     } else if (count >= 4) {
         if (count >= 8) {
             uint64_t a, b;
