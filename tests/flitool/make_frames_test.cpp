@@ -176,7 +176,6 @@ TEST(MakeFrames, FramesThenMakeGivesTheSameAnimationBack) {
     EXPECT_EQ(remade.frames, original.frames);
     ASSERT_EQ(remade.decoded.size(), original.decoded.size());
     // The same pictures; the indices that show them may differ where others cost less.
-    auto shown = [](const Picture& p) { return picture_to_rgb(p.pixels.data(), p.palette.data()); };
     for (size_t i = 0; i < original.decoded.size(); ++i)
         EXPECT_TRUE(shown(remade.decoded[i]) == shown(original.decoded[i])) << "frame " << i + 1;
 }
