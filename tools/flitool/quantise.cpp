@@ -73,10 +73,17 @@ Palette palette_of(liq_result* result) {
     return out;
 }
 
-// Nearest palette entry by squared RGB distance, remembered for each colour asked about.
+// Nearest palette entry by squared RGB distance (the lowest index on a tie), remembered for
+// each colour asked about. Entries are searched outward in order of red from the colour's
+// own red, and the search stops where red alone is farther than the best found.
 class Nearest {
   public:
-    explicit Nearest(const Palette& palette) : palette_(palette) { cache_.reserve(1 << 15); }
+    explicit Nearest(const Palette& palette) : palette_(palette) {
+        for (int i = 0; i < palette.count; ++i) by_red_.push_back(i);
+        std::stable_sort(by_red_.begin(), by_red_.end(),
+                         [&](int a, int b) { return palette.rgb[3 * a] < palette.rgb[3 * b]; });
+        cache_.reserve(1 << 15);
+    }
 
     uint8_t find(int r, int g, int b) {
         const uint32_t key = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
@@ -84,15 +91,29 @@ class Nearest {
         if (!added) return it->second;
         int best = 0;
         int best_distance = 1 << 30;
-        for (int i = 0; i < palette_.count; ++i) {
+        auto consider = [&](int i) {
             const int dr = r - palette_.rgb[3 * i];
             const int dg = g - palette_.rgb[3 * i + 1];
             const int db = b - palette_.rgb[3 * i + 2];
             const int d = dr * dr + dg * dg + db * db;
-            if (d < best_distance) {
+            if (d < best_distance || (d == best_distance && i < best)) {
                 best_distance = d;
                 best = i;
             }
+        };
+        const auto start = std::lower_bound(by_red_.begin(), by_red_.end(), r, [&](int i, int red) {
+            return palette_.rgb[3 * i] < red;
+        });
+        for (auto up = start; up != by_red_.end(); ++up) {
+            const int dr = palette_.rgb[3 * *up] - r;
+            if (dr * dr > best_distance) break;
+            consider(*up);
+        }
+        for (auto down = start; down != by_red_.begin();) {
+            --down;
+            const int dr = r - palette_.rgb[3 * *down];
+            if (dr * dr > best_distance) break;
+            consider(*down);
         }
         it->second = static_cast<uint8_t>(best);
         return it->second;
@@ -100,6 +121,7 @@ class Nearest {
 
   private:
     const Palette& palette_;
+    std::vector<int> by_red_;
     std::unordered_map<uint32_t, uint8_t> cache_;
 };
 
