@@ -1,6 +1,10 @@
 // flitool frames: the frames of a pass as PNG files, decoded by the player's own frame reader.
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "atomic_file.h"
 #include "commands.h"
@@ -120,16 +124,47 @@ int command_frames(const Args& args) {
     const int written = pass + (ring && animation.header.frames > 0 ? 1 : 0);
     const int digits = written > 9999 ? 5 : 4;
     Progress progress("frames");
-    uint8_t palette[768];
-    for (int number = 1; number <= written; ++number) {
-        progress.step(number, written);
-        const StatusCode status = read_frame(animation.handle, &screen, 0);
-        if (status < 0)
-            throw ToolError(path + ": frame " + std::to_string(number) + ": " +
-                            status_text(status));
-        for (int i = 0; i < 768; ++i) palette[i] = from_vga(colours[i] & 63);
-        write_file_atomically((folder / frame_name(number, digits)).string(),
-                              encode_paletted_png(pixels.data(), palette), false);
+    // Frames are decoded in order, a batch at a time, and each batch is compressed and
+    // written on all cores: the compression is most of the work.
+    const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int batch_size = 8 * workers;
+    struct Decoded {
+        std::vector<uint8_t> pixels;
+        uint8_t palette[768];
+    };
+    std::vector<Decoded> batch(static_cast<size_t>(batch_size));
+    for (int first = 1; first <= written; first += batch_size) {
+        const int count = std::min(batch_size, written - first + 1);
+        for (int k = 0; k < count; ++k) {
+            const int number = first + k;
+            progress.step(number, written);
+            const StatusCode status = read_frame(animation.handle, &screen, 0);
+            if (status < 0)
+                throw ToolError(path + ": frame " + std::to_string(number) + ": " +
+                                status_text(status));
+            batch[k].pixels = pixels;
+            for (int i = 0; i < 768; ++i) batch[k].palette[i] = from_vga(colours[i] & 63);
+        }
+        std::atomic<int> next{0};
+        std::mutex failure_lock;
+        std::string failure;
+        auto work = [&] {
+            for (int k; (k = next++) < count;) {
+                try {
+                    write_file_atomically(
+                        (folder / frame_name(first + k, digits)).string(),
+                        encode_paletted_png(batch[k].pixels.data(), batch[k].palette), false);
+                } catch (const std::exception& e) {
+                    const std::lock_guard<std::mutex> hold(failure_lock);
+                    if (failure.empty()) failure = e.what();
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int w = 1; w < workers; ++w) threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads) t.join();
+        if (!failure.empty()) throw ToolError(failure);
     }
     sync_folder(folder.string());
     return 0;
