@@ -34,8 +34,6 @@ mergeInto(LibraryManager.library, {
         var context = canvas && canvas.getContext && canvas.getContext('2d', { alpha: false });
         if (!context) return 0;
         Module['display'] = { canvas: canvas, context: context, rgba: 0, image: null };
-        context.fillStyle = '#000';
-        context.fillRect(0, 0, canvas.width, canvas.height);
         document.title = UTF8ToString(title);
         canvas.hidden = false;
         return 1;
@@ -61,6 +59,7 @@ mergeInto(LibraryManager.library, {
         var d = Module['display'];
         var canvas = d.canvas;
         var ratio = window.devicePixelRatio || 1;
+        // A canvas that takes a size starts black (its context has no alpha).
         canvas.width = width;
         canvas.height = height;
         var style = canvas.style;
