@@ -1,9 +1,11 @@
 // What the web platform adds to the virtual PC, under node: KeyboardEvent.code onto the BIOS
-// keys, and the real clock's waits, which must give the JavaScript event loop its turn.
+// keys, and the real clock's waits, which must give the JavaScript event loop its turn and
+// give back the time the browser slept past them.
 #include <emscripten.h>
 #include <gtest/gtest.h>
 
 #include "machine.h"
+#include "real_clock.h"
 #include "vpc.h"
 #include "vpc_clock.h"
 #include "vpc_keyboard.h"
@@ -122,4 +124,38 @@ TEST_F(WebClock, AKeyFromTheEventLoopEndsAWaitForOne) {
     regs.ax = 0x0000;  // INT 16h: wait for a key and take it
     vpc::bios_keyboard(regs);
     EXPECT_EQ(regs.ax, vpc::KEY_ESC);
+}
+
+namespace {
+
+// The page's own clock, as the web clock reads it (performance.now() in a browser).
+double page_ns() {
+    return emscripten_get_now() * 1e6;
+}
+
+}  // namespace
+
+TEST_F(WebClock, TimeTheBrowserSleptPastComesBackOneWaitAtATimeWithoutYielding) {
+    const uint64_t start = vpc::real_clock_ns();
+    vpc::real_sleep_until_ns(start + 100000);  // 0.1 ms: the browser is given a whole step
+    const uint64_t woke = vpc::real_clock_ns();
+    const double page = page_ns();
+    EXPECT_GE(woke, start + 100000);
+    EXPECT_LE(static_cast<double>(woke), page);
+
+    // The page is ahead; waits up to where it was end at once, each at its own time.
+    EM_ASM({
+        Module.turns = 0;
+        setTimeout(
+            function() { Module.turns++; }, 0);
+    });
+    int waits = 0;
+    for (uint64_t t = woke + 50000; static_cast<double>(t) <= page; t += 50000) {
+        vpc::real_sleep_until_ns(t);
+        EXPECT_GE(vpc::real_clock_ns(), t);
+        ++waits;
+    }
+    EXPECT_GT(waits, 0);
+    EXPECT_EQ(EM_ASM_INT({ return Module.turns; }), 0);
+    EXPECT_LE(static_cast<double>(vpc::real_clock_ns()), page_ns());
 }
