@@ -20,8 +20,8 @@
     let timing = null;
 
     // For the tests and the benchmark: each play's times (performance.now(), ms): its bytes
-    // arriving, the program starting, the first picture with anything on it handed to the
-    // canvas (the mode set's black screen comes before), and the next frame painted after.
+    // arriving, the program starting, the first picture with something drawn on it handed to
+    // the canvas (the mode set's cleared screen comes before), and the next frame painted.
     const state = {
         plays: [],
         get running() { return running; },
@@ -33,8 +33,8 @@
         print: (line) => lines.push(line),
         printErr: (line) => console.warn(line),
         onRuntimeInitialized: () => runtimeReady(),
-        onShow: (lit) => {
-            if (!lit || !timing || timing.shown !== null) return;
+        onShow: () => {
+            if (!timing || timing.shown !== null) return;
             const t = timing;
             t.shown = performance.now();
             requestAnimationFrame(() => { t.painted = performance.now(); });
@@ -56,7 +56,10 @@
         const arrived = performance.now();
         const mine = ++wanted;
         if (running) stop();
-        queue = queue.then(() => (mine === wanted ? run(name, bytes, arrived) : null));
+        // A play that failed in the page itself must not hold up the ones after it.
+        queue = queue
+            .then(() => (mine === wanted ? run(name, bytes, arrived) : null))
+            .catch((e) => console.error(e));
         return queue;
     }
 
@@ -75,24 +78,29 @@
         panel.hidden = true;
         body.classList.add('playing');
         running = true;
-        let status;
         try {
-            status = await Module.ccall('karvelo_play', 'number', ['string'], [path], { async: true });
+            timing.status = await Module.ccall('karvelo_play', 'number', ['string'], [path],
+                { async: true });
         } finally {
             running = false;
             if (bytes) FS.unlink(path);
+            timing.lines = lines;
+            body.classList.remove('playing');
+            document.title = 'karvelo';
+            message.textContent = lines.join('\n');
+            panel.hidden = false;
         }
-        timing.status = status;
-        timing.lines = lines;
-        body.classList.remove('playing');
-        document.title = 'karvelo';
-        message.textContent = lines.join('\n');
-        panel.hidden = false;
     }
 
     async function fetchAndPlay(src) {
         const url = new URL(src, location.href);
-        const name = decodeURIComponent(url.pathname.split('/').pop() || '');
+        const last = url.pathname.split('/').pop() || '';
+        let name = last;
+        try {
+            name = decodeURIComponent(last);
+        } catch (e) {
+            name = last; // not percent-encoded after all
+        }
         let bytes = null;
         // Same origin only: the page plays what its own site serves.
         if (url.origin === location.origin) {

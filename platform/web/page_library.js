@@ -72,7 +72,7 @@ mergeInto(LibraryManager.library, {
         _web_display_show(0, height, 0);
     },
 
-    web_display_show: function (first, end, lit) {
+    web_display_show: function (first, end, drawn) {
         var d = Module['display'];
         var canvas = d.canvas;
         // The place's pixels straight from the program's memory.
@@ -82,6 +82,6 @@ mergeInto(LibraryManager.library, {
                 canvas.width, canvas.height);
         }
         if (end > first) d.context.putImageData(d.image, 0, 0, 0, first, canvas.width, end - first);
-        if (lit && Module['onShow']) Module['onShow'](lit);
+        if (drawn && Module['onShow']) Module['onShow']();
     },
 });

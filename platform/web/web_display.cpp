@@ -46,9 +46,11 @@ void WebDisplay::show(const uint8_t* pixels, const uint8_t* dac, uint64_t) {
     const picture::RowSpan rows =
         scaler_.scale(colours_.pixels(), colours_.changed(),
                       reinterpret_cast<uint8_t*>(scaled_.data()), scaler_.width() * 4);
-    uint32_t seen = 0;
-    for (int i = 0; i < picture::WIDTH * picture::HEIGHT; ++i) seen |= colours_.pixels()[i];
-    web_display_show(rows.first, rows.end, (seen & 0x00FFFFFFu) != 0);
+    // Something drawn: more than the one colour of a cleared screen.
+    const uint32_t* p = colours_.pixels();
+    bool drawn = false;
+    for (int i = 1; i < picture::WIDTH * picture::HEIGHT && !drawn; ++i) drawn = p[i] != p[0];
+    web_display_show(rows.first, rows.end, drawn);
 }
 
 }  // namespace vpc

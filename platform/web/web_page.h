@@ -20,8 +20,8 @@ int web_viewport_height();
 // Where the picture goes, in device pixels, and its pixels there: width x height, four bytes
 // (R, G, B, A) each.
 void web_display_place(int x, int y, int width, int height, const uint8_t* rgba);
-// Rows [first, end) of the place changed; `lit`: the picture is not all black.
-void web_display_show(int first, int end, int lit);
+// Rows [first, end) of the place changed; `drawn`: the picture has more than one colour.
+void web_display_show(int first, int end, int drawn);
 }
 
 #endif

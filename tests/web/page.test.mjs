@@ -20,8 +20,10 @@ const build = resolve(root, process.env.KARVELO_WEB_BUILD || 'build-web');
 const fixtures = join(build, 'fixtures');
 
 // Runs in the page before its own scripts. Time stands still from the first picture with
-// anything on it of play number `freezeAtPlay` (1 for the first play; 0 for none), so that
-// the frame stays on screen to be looked at; thaw() lets it go on.
+// something drawn on it (two colours at least) of play number `freezeAtPlay` (1 for the first
+// play; 0 for none), so that the frame stays on screen to be looked at; thaw() lets it go on.
+// A retrace that comes while frame 1's colours are being set shows the cleared screen in
+// them, one colour: that is not the picture.
 const CLOCK_HOOK = `(() => {
     const realNow = performance.now.bind(performance);
     let frozenAt = null;
@@ -34,8 +36,11 @@ const CLOCK_HOOK = `(() => {
         const plays = window.karvelo ? window.karvelo.plays.length : 0;
         if (frozenAt === null && plays > 0 && plays === window.freezeAtPlay) {
             const d = image.data;
-            for (let i = 0; i < d.length; i += 4) {
-                if (d[i] || d[i + 1] || d[i + 2]) { frozenAt = realNow(); break; }
+            for (let i = 4; i < d.length; i += 4) {
+                if (d[i] !== d[0] || d[i + 1] !== d[1] || d[i + 2] !== d[2]) {
+                    frozenAt = realNow();
+                    break;
+                }
             }
         }
         return put.call(this, image, ...rest);
