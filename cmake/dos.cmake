@@ -4,8 +4,8 @@
 # programs.
 #
 # The compiler is a g++ that can do -m16, whatever compiles the host programs: clang++ cannot
-# make a flat real-mode program with this linker script. It links with GNU binutils.
-# Looked for again while none is found, so that installing g++ later is enough.
+# make a flat real-mode program with this linker script. It links with GNU binutils. The
+# compiler is looked for again while none is found, so that installing g++ later is enough.
 if(NOT KARVELO_DOS_CXX)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(dos_cxx ${CMAKE_CXX_COMPILER})
@@ -64,8 +64,14 @@ endfunction()
 
 karvelo_dos_probe()
 if(KARVELO_DOS_MISSING)
-  message(WARNING "No DOS build (${KARVELO_DOS_MISSING}): KARVELO.COM and the DOS tests are "
-                  "left out. Set KARVELO_DOS_CXX to a g++ that can do -m16 to build them.")
+  # Said out loud only to a build that wanted KARVELO.COM.
+  if(KARVELO_DOS)
+    set(level WARNING)
+  else()
+    set(level STATUS)
+  endif()
+  message(${level} "No DOS build (${KARVELO_DOS_MISSING}): KARVELO.COM and the DOS tests are "
+                   "left out. Set KARVELO_DOS_CXX to a g++ that can do -m16 to build them.")
   return()
 endif()
 

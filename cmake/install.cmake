@@ -25,13 +25,15 @@ function(karvelo_compressed out_var source name)
     set(${out_var} ${source} PARENT_SCOPE)
     return()
   endif()
-  set(compressed ${CMAKE_BINARY_DIR}/doc/${name}.gz)
+  set(copy ${CMAKE_BINARY_DIR}/doc/${name})
+  set(compressed ${copy}.gz)
   add_custom_command(
     OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
-    COMMAND ${KARVELO_GZIP} -9 -n -c ${source} > ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    COMMAND ${KARVELO_GZIP} -9 -n -f ${copy}
     DEPENDS ${source}
-    COMMENT "Compressing ${name}")
+    COMMENT "Compressing ${name}"
+    VERBATIM)
   set(${out_var} ${compressed} PARENT_SCOPE)
   set(KARVELO_COMPRESSED ${KARVELO_COMPRESSED} ${compressed} PARENT_SCOPE)
 endfunction()
