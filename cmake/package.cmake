@@ -11,9 +11,9 @@ MS-DOS program built for Linux, where a small virtual PC stands in for the
 BIOS, the VGA and the interval timer, and the picture appears in an SDL2
 window.
 
-The package also holds flitool, which makes FLI files from PNG pictures,
-describes them and exports their frames; KARVELO.COM, the same player for
-MS-DOS or DOSBox; and a demo animation.")
+The package also holds flitool, which makes FLI files from PNG, JPEG and GIF
+pictures or FLC files, describes them and exports their frames; KARVELO.COM,
+the same player for MS-DOS or DOSBox; and a demo animation.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
