@@ -8,6 +8,7 @@
 #include "bios_keys.h"
 #include "picture_scaler.h"
 #include "vpc_keyboard.h"
+#include "window_icon.h"
 
 namespace vpc {
 namespace {
@@ -102,6 +103,7 @@ bool SdlDisplay::open(const std::string& title) {
     }
     window_ = SDL_CreateWindow(title.c_str(), desk.x, desk.y, desk.w, desk.h,
                                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    set_window_icon(window_);
     if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ != nullptr) {
         picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
