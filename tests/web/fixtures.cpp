@@ -8,11 +8,12 @@
 //     still.fli         one picture that never changes
 //     cut.fli           grid.fli cut short inside its first frame
 #include <cstdio>
-#include <fstream>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "animation.h"
+#include "atomic_file.h"
 #include "demo_pictures.h"
 #include "fli_writer.h"
 #include "picture.h"
@@ -48,16 +49,6 @@ Picture grid_picture(int t) {
     return p;
 }
 
-void write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "web_fixtures: cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
-}
-
 std::vector<uint8_t> rgb(const Picture& p) {
     return picture_to_rgb(p.pixels.data(), p.palette.data());
 }
@@ -70,15 +61,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
-    write(dir + "demo-1.rgb", rgb(demo_picture(0)));
-
-    std::vector<Picture> grid;
-    for (int t = 0; t < 3; ++t) grid.push_back(grid_picture(t));
-    const std::vector<uint8_t> grid_file = encode_animation(grid, 5, nullptr, nullptr);
-    write(dir + "grid.fli", grid_file);
-    write(dir + "grid-1.rgb", rgb(grid[0]));
-    write(dir + "still.fli", encode_animation({grid[0]}, 5, nullptr, nullptr));
-    // The header and half of the first frame.
-    write(dir + "cut.fli", fli_writer::cut(grid_file, 128 + 5000));
+    const auto write = [&dir](const char* name, const std::vector<uint8_t>& bytes) {
+        write_file_atomically(dir + name, bytes, false);
+    };
+    try {
+        write("demo-1.rgb", rgb(demo_picture(0)));
+        std::vector<Picture> grid;
+        for (int t = 0; t < 3; ++t) grid.push_back(grid_picture(t));
+        const std::vector<uint8_t> grid_file = encode_animation(grid, 5, nullptr, nullptr);
+        write("grid.fli", grid_file);
+        write("grid-1.rgb", rgb(grid[0]));
+        write("still.fli", encode_animation({grid[0]}, 5, nullptr, nullptr));
+        // The header and half of the first frame.
+        write("cut.fli", fli_writer::cut(grid_file, 128 + 5000));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "web_fixtures: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }
