@@ -25,7 +25,6 @@
     const state = {
         plays: [],
         get running() { return running; },
-        play: play,
     };
     window.karvelo = state;
 

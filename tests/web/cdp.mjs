@@ -20,7 +20,7 @@ export class Browser {
         args.push('about:blank');
         const child = spawn(CHROMIUM, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
         const browser = new Browser(child, profile);
-        await browser.send('Target.setDiscoverTargets', { discover: true });
+        await browser.send('Browser.getVersion');
         return browser;
     }
 

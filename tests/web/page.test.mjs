@@ -171,6 +171,8 @@ describe('the page', () => {
         await page.send('Runtime.evaluate', { expression: 'document.getElementById("again").click()' });
         await page.waitFor('karvelo.plays.length === 2 && karvelo.plays[1].shown');
         await page.key('ShiftLeft', 'Shift');
+        await new Promise((r) => setTimeout(r, 100));
+        assert.equal(await page.evaluate('karvelo.running'), true, 'Shift alone stopped it');
         await page.key('Escape', 'Escape');
         assert.deepEqual(await stopped(page, 2), { status: 0, message: '', panel: true, screen: false });
         assert.equal(await page.evaluate('karvelo.plays[1].lines.length'), 0);
