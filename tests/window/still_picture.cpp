@@ -73,8 +73,12 @@ Place picture_place(int screen_width, int screen_height) {
     return p;
 }
 
-std::string compare_screen(const Screenshot& shot, const StillPicture& picture) {
-    const Place place = picture_place(shot.width, shot.height);
+std::string compare_screen(const Screenshot& shot, const StillPicture& picture,
+                           std::optional<Place> window) {
+    const Place area = window.value_or(Place{0, 0, shot.width, shot.height});
+    Place place = picture_place(area.width, area.height);
+    place.x += area.x;
+    place.y += area.y;
     int wrong = 0;
     std::string first;
     for (int y = 0; y < 200; ++y) {
@@ -93,8 +97,8 @@ std::string compare_screen(const Screenshot& shot, const StillPicture& picture) 
     }
     if (wrong > 0) return std::to_string(wrong) + " picture pixels differ; first " + first;
     const Rgb black = {0, 0, 0};
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
             const bool inside = x >= place.x && x < place.x + place.width && y >= place.y &&
                                 y < place.y + place.height;
             if (!inside && !(shot.at(x, y) == black)) {
