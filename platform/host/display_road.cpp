@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace vpc {
 namespace {
@@ -83,6 +85,18 @@ Road road_for(const RendererReport& report) {
                                                                              : Road::GPU;
     }
     return Road::GPU;
+}
+
+bool graphics_device_reachable() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    if (std::filesystem::exists("/dev/nvidiactl", error)) return true;
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0' && display[0] != ':' &&
+           std::strncmp(display, "unix:", 5) != 0;
 }
 
 RendererReport probe_renderer() {

@@ -30,6 +30,11 @@ struct RendererReport {
 
 Road road_for(const RendererReport& report);
 
+// Whether a graphics card could be drawing for us: a DRM or NVIDIA device on this machine, or
+// an X server elsewhere (DISPLAY names a host). Without one, any renderer is software, and
+// asking one what it is would only load it.
+bool graphics_device_reachable();
+
 // Makes SDL's default renderer in a child process, on a hidden window of its own, and returns
 // what it reports; whatever the renderer loads or starts (a GL driver, LLVM, a pool of
 // threads) ends with the child. To be called before SDL's video is started in this process.

@@ -87,9 +87,10 @@ bool SdlDisplay::open(const std::string& title) {
     std::optional<Road> road =
         forced_road(SDL_getenv("SDL_RENDER_DRIVER"), SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION"));
     if (!road) {
-        road = driver_asked_for() && shows_nothing(SDL_getenv("SDL_VIDEODRIVER"))
-                   ? Road::SOFTWARE
-                   : road_for(probe_renderer());
+        const bool nothing_to_ask =
+            (driver_asked_for() && shows_nothing(SDL_getenv("SDL_VIDEODRIVER"))) ||
+            !graphics_device_reachable();
+        road = nothing_to_ask ? Road::SOFTWARE : road_for(probe_renderer());
     }
     if (!init_video()) return false;
     if (shows_nothing(SDL_GetCurrentVideoDriver()) && !driver_asked_for()) {

@@ -161,6 +161,17 @@ TEST(SdlDisplay, WithoutAGraphicsCardTheSoftwareRoadIsTakenAndNoGlStaysBehind) {
     EXPECT_EQ(gl_left_behind(), "");
 }
 
+// The probe that runs where a graphics card may be: on Xvfb it finds Mesa drawing in software.
+TEST(SdlDisplay, TheRendererProbeSeesMesaInSoftwareAndLeavesNothingBehind) {
+    OnXvfb on(640, 480);
+    const vpc::RendererReport report = vpc::probe_renderer();
+    EXPECT_TRUE(report.found);
+    EXPECT_EQ(report.name, "opengl");
+    EXPECT_NE(report.gl_renderer, "");
+    EXPECT_EQ(vpc::road_for(report), vpc::Road::SOFTWARE) << report.gl_renderer;
+    EXPECT_EQ(gl_left_behind(), "");
+}
+
 TEST(SdlDisplay, KeysEnterTheBufferAsBiosCodesAndModifiersAloneDoNot) {
     OnXvfb on(640, 480);
     vpc::SdlDisplay display;
