@@ -112,3 +112,7 @@ CheckedFli check_fli(const std::vector<uint8_t>& bytes) {
 CheckedFli check_fli_file(const std::string& path) {
     return check_fli(read_bytes(path));
 }
+
+std::vector<uint8_t> shown(const Picture& picture) {
+    return picture_to_rgb(picture.pixels.data(), picture.palette.data());
+}

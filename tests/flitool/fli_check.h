@@ -25,6 +25,9 @@ CheckedFli check_fli_file(const std::string& path);
 // Same picture on screen: the same pixels, and the same colours where pixels use them.
 bool same_on_screen(const Picture& a, const Picture& b);
 
+// The picture as RGB, as the screen shows it: for comparing pictures whose indices may differ.
+std::vector<uint8_t> shown(const Picture& picture);
+
 std::vector<uint8_t> read_bytes(const std::string& path);
 
 #endif

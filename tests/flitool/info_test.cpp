@@ -13,8 +13,9 @@ namespace {
 using fli_writer::Animation;
 using fli_writer::Bytes;
 
-ToolRun info_of(const Bytes& bytes) {
+ToolRun info_of(const Bytes& bytes, bool frames = false) {
     testing_pc::TempFile file(bytes);
+    if (frames) return run_flitool({"info", "--frames", file.path()});
     return run_flitool({"info", file.path()});
 }
 
@@ -37,12 +38,21 @@ TEST(Info, ASoundFileInWords) {
     a.add_frame().chunk(CHUNK_LC, {10, 0, 1, 0, 1, 5, 0xFD, 1});
     a.add_frame();
     a.add_ring().chunk(CHUNK_BLACK);
-    const ToolRun run = info_of(a.bytes());
+    const ToolRun summary = info_of(a.bytes());
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.err, "");
+    for (const char* line : {"frames     3 a pass, 4 stored with the ring frame\n",
+                             "speed      7 (97.6 ms a frame, 10.24 frames a second)\n",
+                             "chunks     COLOR    1, 13 bytes\n             LC       1, 14 bytes\n"
+                             "             BLACK    2, 12 bytes\n",
+                             "largest    frame 1, 35 bytes\n", "\n0 warnings\n"})
+        EXPECT_NE(summary.out.find(line), std::string::npos) << line << "\nin\n" << summary.out;
+    EXPECT_EQ(summary.out.find("frame 2 at"), std::string::npos) << "frames only when asked";
+
+    const ToolRun run = info_of(a.bytes(), true);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
     for (const char* line :
-         {"frames     3 a pass, 4 stored with the ring frame\n", "speed      7 (97.6 ms a frame)\n",
-          "frame 1 at 128: 35 bytes, 2 chunks\n",
+         {"frame 1 at 128: 35 bytes, 2 chunks\n",
           "  COLOR 13 bytes: 1 packet, 1 colour (indices 0-0)\n",
           "  BLACK 6 bytes: whole picture to colour 0\n", "  LC 14 bytes: lines 10-10, 1 packet\n",
           "frame 3 at 193: 16 bytes, 0 chunks\n", "ring frame 4 at 209: 22 bytes, 1 chunk\n",

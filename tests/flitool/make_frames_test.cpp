@@ -2,7 +2,9 @@
 // sound, for sequences that need every kind of chunk and palette changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "fli.h"
 #include "fli_check.h"
@@ -49,8 +51,8 @@ std::vector<std::string> write_frames(const std::string& dir, const std::vector<
     return paths;
 }
 
-// Runs make and frames; checks the file and that every frame (and the ring frame, as
-// frame 1) comes back exactly.
+// Runs make and frames; checks the file and that every frame of the pass comes back exactly,
+// and nothing more.
 CheckedFli round_trip(const std::vector<std::string>& inputs, const std::vector<Rgb>& expected,
                       std::vector<std::string> options = {}) {
     testing_pc::TempDir dir;
@@ -66,12 +68,12 @@ CheckedFli round_trip(const std::vector<std::string>& inputs, const std::vector<
     const std::string out = dir.path() + "/frames";
     const ToolRun exported = run_flitool({"frames", fli, out});
     EXPECT_EQ(exported.status, 0) << exported.err;
-    for (size_t i = 0; i <= expected.size(); ++i) {
-        const Rgb& want = i < expected.size() ? expected[i] : expected[0];
-        EXPECT_TRUE(read_rgb_png(frame_png(out, static_cast<int>(i + 1))).bytes == want.bytes)
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(read_rgb_png(frame_png(out, static_cast<int>(i + 1))).bytes ==
+                    expected[i].bytes)
             << "frame " << i + 1;
-    }
-    EXPECT_FALSE(std::filesystem::exists(frame_png(out, static_cast<int>(expected.size() + 2))));
+    EXPECT_FALSE(std::filesystem::exists(frame_png(out, static_cast<int>(expected.size() + 1))))
+        << "the ring frame is not part of the pass";
     return checked;
 }
 
@@ -153,4 +155,54 @@ TEST(MakeFrames, RgbFramesKeepTheirIndicesWhenOnlyColoursMove) {
     ASSERT_EQ(file.chunks.size(), 4u);
     for (size_t f = 1; f < 4; ++f)
         EXPECT_EQ(file.chunks[f], (std::vector<uint16_t>{CHUNK_COLOR})) << "frame " << f + 1;
+}
+
+TEST(MakeFrames, FramesThenMakeGivesTheSameAnimationBack) {
+    testing_pc::TempDir dir;
+    const std::string out = dir.path() + "/frames";
+    ASSERT_EQ(run_flitool({"frames", DEMO_FLI, out}).status, 0);
+    std::vector<std::string> inputs;
+    for (const auto& e : std::filesystem::directory_iterator(out)) inputs.push_back(e.path());
+    std::sort(inputs.begin(), inputs.end());
+    const std::string again = dir.path() + "/again.fli";
+    std::vector<std::string> args = {"make", again, "--speed", "4"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const ToolRun made = run_flitool(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+
+    const CheckedFli original = check_fli_file(DEMO_FLI);
+    const CheckedFli remade = check_fli_file(again);
+    EXPECT_EQ(remade.frames, original.frames);
+    ASSERT_EQ(remade.decoded.size(), original.decoded.size());
+    // The same pictures; the indices that show them may differ where others cost less.
+    for (size_t i = 0; i < original.decoded.size(); ++i)
+        EXPECT_TRUE(shown(remade.decoded[i]) == shown(original.decoded[i])) << "frame " << i + 1;
+}
+
+TEST(MakeFrames, FramesAddsTheRingFrameOnlyWhenAskedAndNeverMixesTwoAnimations) {
+    testing_pc::TempDir dir;
+    const std::vector<Rgb> frames = {bands(0), bands(5)};
+    const std::string fli = dir.path() + "/anim.fli";
+    std::vector<std::string> args = {"make", fli};
+    for (const std::string& p : write_frames(dir.path(), frames)) args.push_back(p);
+    ASSERT_EQ(run_flitool(args).status, 0);
+
+    const std::string out = dir.path() + "/out";
+    ASSERT_EQ(run_flitool({"frames", "--ring", fli, out}).status, 0);
+    EXPECT_TRUE(read_rgb_png(frame_png(out, 3)).bytes == frames[0].bytes) << "ring = frame 1";
+
+    // A longer export left behind: refused, then replaced whole with --force.
+    write_rgb_png(frame_png(out, 7), bands(9));
+    const ToolRun refused = run_flitool({"frames", fli, out});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    EXPECT_TRUE(std::filesystem::exists(frame_png(out, 7)));
+    std::ofstream(out + "/notes.txt") << "mine";
+    ASSERT_EQ(run_flitool({"frames", "--force", fli, out}).status, 0);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(out))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame_0001.png", "frame_0002.png", "notes.txt"}));
 }

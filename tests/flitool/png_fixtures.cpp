@@ -5,8 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "png_io.h"
-
 void Rgb::set(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
     uint8_t* p = &bytes[3 * (y * 320 + x)];
     p[0] = r;
@@ -51,9 +49,18 @@ void write_paletted_png(const std::string& path, const std::vector<uint8_t>& ind
 }
 
 Rgb read_rgb_png(const std::string& path) {
-    const PngFrame frame = read_png_frame(path);
-    if (frame.paletted) throw std::runtime_error(path + " is paletted");
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        throw std::runtime_error("cannot read " + path + ": " + image.message);
+    if (image.width != 320 || image.height != 200) {
+        png_image_free(&image);
+        throw std::runtime_error(path + " is not 320x200");
+    }
+    image.format = PNG_FORMAT_RGB;
     Rgb out;
-    out.bytes = frame.rgb;
+    if (!png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr))
+        throw std::runtime_error("cannot read " + path + ": " + image.message);
     return out;
 }

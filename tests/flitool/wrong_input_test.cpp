@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include "fli_check.h"
@@ -33,6 +34,15 @@ std::vector<std::string> names_in(const std::string& dir) {
     return names;
 }
 
+// Every file under `dir` with its bytes: what a refusal must leave as it was.
+std::map<std::string, std::vector<uint8_t>> snapshot(const std::string& dir) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        files[e.path().string()] =
+            e.is_regular_file() ? read_bytes(e.path()) : std::vector<uint8_t>{};
+    return files;
+}
+
 // A small sound FLI: one black frame.
 std::vector<uint8_t> small_fli() {
     fli_writer::Animation a;
@@ -55,35 +65,52 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
     Rgb red;
     red.fill(0, 0, 320, 200, 255, 0, 0);
     write_rgb_png(d + "/good.png", red);
-    write_paletted_png(d + "/small.png", std::vector<uint8_t>(100, 0), {0, 0, 0}, 10, 10);
-    Rgb many;
-    for (int p = 0; p < 64000; ++p) many.set(p % 320, p / 320, vga(p % 64), vga(p / 64 % 5), 0);
-    write_rgb_png(d + "/many.png", many);
     write_text(d + "/text.png", "not a picture");
     const std::vector<uint8_t> png = read_bytes(d + "/good.png");
     write_bytes(d + "/cut.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
     write_bytes(d + "/good.fli", small_fli());
     write_bytes(d + "/cut.fli", fli_writer::cut(small_fli(), 140));
     write_text(d + "/a_file", "x");
-    ASSERT_EQ(mkfifo((d + "/pipe").c_str(), 0600), 0);
+    write_text(d + "/notes.FLI", "my notes");
+    ASSERT_EQ(mkfifo((d + "/pipe.fli").c_str(), 0600), 0);
+    std::filesystem::create_directory(d + "/old");
+    write_rgb_png(d + "/old/frame_0001.png", red);
 
     const std::vector<Case> cases = {
         {"no command", {}, "no command"},
         {"unknown command", {"play", "x.fli"}, "unknown command"},
-        {"make without frames", {"make", "@/out.fli"}, "at least one frame"},
+        {"make without frames", {"make", "@/out.fli"}, "at least one picture"},
         {"make without anything", {"make"}, "output file"},
         {"make, missing frame", {"make", "@/out.fli", "@/good.png", "@/none.png"}, "none.png"},
         {"make, a folder as frame", {"make", "@/out.fli", "@"}, "directory"},
-        {"make, wrong size", {"make", "@/out.fli", "@/small.png"}, "10x10, not 320x200"},
-        {"make, not a PNG", {"make", "@/out.fli", "@/text.png"}, "not a PNG"},
+        {"make, not a picture", {"make", "@/out.fli", "@/text.png"}, "PNG, JPEG or GIF"},
+        {"make, an FLI as picture", {"make", "@/out.fli", "@/good.fli"}, "flitool convert"},
         {"make, cut PNG", {"make", "@/out.fli", "@/cut.png"}, "cut.png"},
-        {"make, too many colours", {"make", "@/out.fli", "@/many.png"}, "more than 256 colours"},
+        {"make, output name forgotten",
+         {"make", "@/good.png", "@/cut.png"},
+         "name the FLI file first"},
+        {"make, the output among the inputs",
+         {"make", "@/good.fli", "@/good.png", "@/good.fli"},
+         "one of the inputs"},
+        {"make, output not .fli", {"make", "@/x.png", "@/good.png"}, "does not end in .fli"},
+        {"make, output not an FLI", {"make", "@/notes.FLI", "@/good.png"}, "not an FLI file"},
+        {"make, forced over an input",
+         {"make", "--force", "@/good.png", "@/good.png"},
+         "one of the inputs"},
+        {"make, bad fps", {"make", "@/out.fli", "--fps", "0", "@/good.png"}, "--fps"},
         {"make, bad speed", {"make", "@/out.fli", "--speed", "-1", "@/good.png"}, "--speed"},
         {"make, speed missing", {"make", "@/out.fli", "@/good.png", "--speed"}, "--speed"},
         {"make, unknown option", {"make", "@/out.fli", "--fast", "@/good.png"}, "--fast"},
         {"make, folder missing", {"make", "@/no/out.fli", "@/good.png"}, "out.fli"},
         {"make, folder as output", {"make", "@", "@/good.png"}, "directory"},
-        {"make, pipe as output", {"make", "@/pipe", "@/good.png"}, "not a regular file"},
+        {"make, pipe as output", {"make", "@/pipe.fli", "@/good.png"}, "not a regular file"},
+        {"convert, missing", {"convert", "@/none.flc", "@/out.fli"}, "none.flc"},
+        {"convert, not FLC", {"convert", "@/good.png", "@/out.fli"}, "not an FLC or FLI"},
+        {"convert, cut", {"convert", "@/cut.fli", "@/out.fli"}, "frame 1"},
+        {"convert, over itself", {"convert", "@/good.fli", "@/good.fli"}, "one of the inputs"},
+        {"convert, output not .fli", {"convert", "@/good.fli", "@/a_file"}, "end in .fli"},
+        {"convert, output not an FLI", {"convert", "@/good.fli", "@/notes.FLI"}, "not an FLI"},
+        {"convert, one file", {"convert", "@/good.fli"}, "a file and an output file"},
         {"info, missing", {"info", "@/none.fli"}, "none.fli"},
         {"info, not FLI", {"info", "@/good.png"}, "not an FLI file"},
         {"info, two files", {"info", "@/good.fli", "@/good.fli"}, "one file"},
@@ -93,10 +120,11 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
         {"frames, cut", {"frames", "@/cut.fli", "@/out"}, "File too short"},
         {"frames, folder is a file", {"frames", "@/good.fli", "@/a_file"}, "a_file"},
         {"frames, no folder", {"frames", "@/good.fli"}, "a file and a folder"},
+        {"frames, old frames", {"frames", "@/good.fli", "@/old"}, "--force"},
         {"demo, no file", {"demo"}, "one output file"},
         {"demo, folder missing", {"demo", "@/no/demo.fli"}, "demo.fli"},
     };
-    const std::vector<std::string> before = names_in(d);
+    const auto before = snapshot(d);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.args;
@@ -108,20 +136,21 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
         ASSERT_EQ(lines.size(), 1u) << run.err;
         EXPECT_EQ(lines[0].rfind("flitool: ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
-        // Nothing new, not even a temporary file; a refused frames run may have made its folder.
-        std::vector<std::string> after = names_in(d);
-        std::erase(after, "out");
-        EXPECT_EQ(after, before);
+        // Nothing new, changed or removed, not even a temporary file; a refused frames run
+        // may have made its folder.
+        auto after = snapshot(d);
+        after.erase(d + "/out");
+        EXPECT_TRUE(after == before);
     }
 }
 
 TEST(WrongInput, AFailedMakeLeavesTheOldFileAsItWas) {
     testing_pc::TempDir dir;
     const std::string out = dir.path() + "/anim.fli";
-    write_text(out, "old");
+    write_bytes(out, small_fli());
     write_text(dir.path() + "/bad.png", "bad");
     EXPECT_EQ(run_flitool({"make", out, dir.path() + "/bad.png"}).status, 1);
-    EXPECT_EQ(read_bytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(read_bytes(out), small_fli());
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"anim.fli", "bad.png"}));
 }
 
@@ -130,6 +159,7 @@ TEST(WrongInput, HelpForTheToolAndEachCommand) {
          std::vector<std::vector<std::string>>{{"--help"},
                                                {"make", "--help"},
                                                {"info", "--help"},
+                                               {"convert", "--help"},
                                                {"frames", "-h"},
                                                {"demo", "--help"}}) {
         const ToolRun run = run_flitool(args);
@@ -143,7 +173,7 @@ TEST(WrongInput, MakeWritesThroughASymbolicLinkAndKeepsPermissions) {
     testing_pc::TempDir dir;
     const std::string real = dir.path() + "/real.fli";
     const std::string link = dir.path() + "/link.fli";
-    write_text(real, "old");
+    write_bytes(real, small_fli());
     ASSERT_EQ(chmod(real.c_str(), 0640), 0);
     std::filesystem::create_symlink(real, link);
     Rgb red;
@@ -151,7 +181,7 @@ TEST(WrongInput, MakeWritesThroughASymbolicLinkAndKeepsPermissions) {
     write_rgb_png(dir.path() + "/red.png", red);
     ASSERT_EQ(run_flitool({"make", link, dir.path() + "/red.png"}).status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_GT(read_bytes(real).size(), 128u);
+    EXPECT_NE(read_bytes(real), small_fli());
     struct stat s;
     ASSERT_EQ(stat(real.c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 0777, 0640u);

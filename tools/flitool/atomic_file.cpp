@@ -18,7 +18,7 @@ std::string reason() {
 
 }  // namespace
 
-void write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+void write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, bool sync) {
     std::error_code ignored;
     // Through a symbolic link to the file it names, so that the link stays a link.
     std::filesystem::path target = std::filesystem::weakly_canonical(path, ignored);
@@ -58,11 +58,20 @@ void write_file_atomically(const std::string& path, const std::vector<uint8_t>& 
         }
         done += static_cast<size_t>(n);
     }
-    ok = ok && fsync(fd) == 0;
+    ok = ok && (!sync || fsync(fd) == 0);
     const int saved = errno;
     ok = (close(fd) == 0) && ok;
     if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return;
     const std::string why = std::strerror(ok ? errno : saved);
     unlink(temp.c_str());
     throw ToolError(path + ": cannot write: " + why);
+}
+
+void sync_folder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw ToolError(folder + ": " + reason());
+    const bool ok = syncfs(fd) == 0;
+    const int saved = errno;
+    close(fd);
+    if (!ok) throw ToolError(folder + ": cannot sync: " + std::strerror(saved));
 }

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
-// Throws ToolError naming `path`; no temporary file is left behind.
-void write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes);
+// Throws ToolError naming `path`; no temporary file is left behind. Without `sync` the file
+// is complete once it has its name but may not be on the disk yet: for many files written
+// at once, with one sync_folder at the end.
+void write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                           bool sync = true);
+
+// Puts everything written into the folder's file system on the disk. Throws ToolError.
+void sync_folder(const std::string& folder);
 
 #endif

@@ -1,88 +1,63 @@
-// flitool make: PNG frames to an FLI file.
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-
-#include "animation.h"
+// flitool make: pictures (PNG, JPEG, animated GIF) to an FLI file.
+#include "animation_builder.h"
 #include "atomic_file.h"
 #include "commands.h"
-#include "palette_map.h"
-#include "png_io.h"
+#include "options.h"
+#include "output_guard.h"
 #include "progress.h"
 #include "tool_error.h"
 
 const char* const MAKE_HELP =
-    "usage: flitool make OUT.fli [--speed N] FRAME.png...\n"
+    "usage: flitool make OUT.fli [OPTIONS] PICTURE...\n"
     "\n"
-    "Makes an FLI animation of the frames in the order given. Each frame is a 320x200 PNG,\n"
-    "paletted or RGB, with at most 256 colours once reduced to 6-bit VGA values (v >> 2).\n"
-    "A paletted frame keeps its own indices where that costs least. Frame 1 is stored whole,\n"
-    "each later frame as the smallest of BRUN, LC and COPY against the one before (BLACK for\n"
-    "a picture all of colour 0, nothing where nothing changed), with a COLOR chunk of the\n"
-    "palette entries that change; the ring frame leads from the last frame back to frame 1.\n"
+    "Makes an FLI animation of the pictures in the order given: PNG (any kind; transparent\n"
+    "pixels are shown over black), JPEG, and animated GIF (every frame). A picture of any\n"
+    "other size than 320x200 is fitted to the screen as it will be seen, a 4:3 display: a\n"
+    "4:3 picture fills it, other shapes get black bars. Colours are reduced to 256 of the\n"
+    "VGA's 6-bit colours where a picture has more, with one palette shared by as many\n"
+    "frames as it serves well. A 320x200 paletted PNG keeps its pixels and palette as they\n"
+    "are (values v become v >> 2). Frame 1 is stored whole, each later frame as its changes;\n"
+    "the ring frame leads from the last frame back to frame 1.\n"
     "\n"
-    "  --speed N   delay between frames in 1/70 s steps, 0 to 32767 (default 5)\n";
+    "  --speed N   delay between frames in steps of 1/70 s (karvelo: 13.95 ms), 0 to 32767\n"
+    "  --fps N     frames a second, to the nearest step (default: the GIF's own delays,\n"
+    "              else speed 5, 14.3 frames a second)\n"
+    "  --fill      fill the screen and crop what overhangs, instead of black bars\n"
+    "  --stretch   fill the screen with the whole picture, whatever its shape\n"
+    "  --dither    diffuse the error of reduced colours (smoother, but a larger file)\n"
+    "  --force     write OUT even if its name does not end in .fli or it is not an FLI\n"
+    "              file already\n";
 
 namespace {
 
 constexpr int16_t DEFAULT_SPEED = 5;
 
-int16_t parse_speed(const std::string& text) {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < 0 || v > 32767)
-        throw ToolError("--speed wants a whole number from 0 to 32767, not '" + text + "'");
-    return static_cast<int16_t>(v);
-}
-
-void report(long done, long total, void* context) {
-    static_cast<Progress*>(context)->step(done, total);
-}
-
 }  // namespace
 
 int command_make(const Args& args) {
-    std::string out;
-    int16_t speed = DEFAULT_SPEED;
-    std::vector<std::string> inputs;
-    bool options = true;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && a == "--speed") {
-            if (i + 1 == args.size()) throw ToolError("--speed wants a number");
-            speed = parse_speed(args[++i]);
-        } else if (options && a.rfind("--speed=", 0) == 0) {
-            speed = parse_speed(a.substr(8));
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            throw ToolError("unknown option '" + a + "' (see flitool make --help)");
-        } else if (out.empty()) {
-            out = a;
-        } else {
-            inputs.push_back(a);
-        }
-    }
-    if (out.empty())
-        throw ToolError("make wants an output file and frames (see flitool make --help)");
-    if (inputs.empty()) throw ToolError("make wants at least one frame after " + out);
-    if (inputs.size() > 32767) throw ToolError("more than 32767 frames");
+    const CommandLine line = parse_command_line(args, "make");
+    if (line.operands.empty())
+        throw ToolError("make wants an output file and pictures (see flitool make --help)");
+    const std::string& out = line.operands[0];
+    const std::vector<std::string> inputs(line.operands.begin() + 1, line.operands.end());
+    check_output(out, inputs, line.force, "make");
+    if (inputs.empty()) throw ToolError("make wants at least one picture after " + out);
 
-    std::vector<Picture> pictures;
-    pictures.reserve(inputs.size());
+    AnimationBuilder builder(line.build);
+    ReadNotes notes;
     {
-        Progress reading("reading frames");
+        Progress reading("reading pictures");
         for (size_t i = 0; i < inputs.size(); ++i) {
             reading.step(static_cast<long>(i + 1), static_cast<long>(inputs.size()));
-            const PngFrame frame = read_png_frame(inputs[i]);
-            pictures.push_back(
-                map_frame(frame, pictures.empty() ? nullptr : &pictures.back(), inputs[i]));
+            read_pictures(
+                inputs[i], [&](SourcePicture&& p) { builder.add(std::move(p)); }, &notes);
         }
     }
-    Progress encoding("encoding frames");
-    const std::vector<uint8_t> file = encode_animation(pictures, speed, report, &encoding);
-    encoding.clear();
-    write_file_atomically(out, file);
+    if (notes.transparency)
+        std::fputs(
+            "flitool: warning: some pictures have transparent pixels; they are shown "
+            "over black\n",
+            stderr);
+    write_file_atomically(out, builder.encode(DEFAULT_SPEED));
     return 0;
 }

@@ -9,11 +9,13 @@
 using Args = std::vector<std::string>;
 
 int command_make(const Args& args);
+int command_convert(const Args& args);
 int command_info(const Args& args);
 int command_frames(const Args& args);
 int command_demo(const Args& args);
 
 extern const char* const MAKE_HELP;
+extern const char* const CONVERT_HELP;
 extern const char* const INFO_HELP;
 extern const char* const FRAMES_HELP;
 extern const char* const DEMO_HELP;

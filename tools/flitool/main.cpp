@@ -12,13 +12,16 @@ namespace {
 const char* const TOOL_HELP =
     "usage: flitool COMMAND ARGS...\n"
     "\n"
+    "       flitool --version\n"
+    "\n"
     "Makes, inspects and exports FLI animations (320x200, 256 colours) for karvelo.\n"
     "\n"
     "commands:\n"
-    "  make OUT.fli [--speed N] FRAME.png...   PNG frames to an FLI file\n"
-    "  info FILE.fli                           header, frames and chunks, with warnings\n"
-    "  frames FILE.fli OUTDIR                  every frame as a PNG file\n"
-    "  demo OUT.fli                            the bundled demo animation\n"
+    "  make OUT.fli [OPTIONS] PICTURE...   PNG, JPEG or GIF pictures to an FLI file\n"
+    "  convert IN OUT.fli [OPTIONS]        an FLC or FLI file to an FLI file karvelo plays\n"
+    "  info [--frames] FILE                a summary of the file, with warnings\n"
+    "  frames [--ring] [--force] FILE DIR  the frames of a pass as PNG files\n"
+    "  demo OUT.fli                        the bundled demo animation\n"
     "\n"
     "flitool COMMAND --help tells more about each. Errors go to stderr as one line, with\n"
     "exit status 1.\n";
@@ -30,9 +33,8 @@ struct Command {
 };
 
 const Command COMMANDS[] = {
-    {"make", command_make, &MAKE_HELP},
-    {"info", command_info, &INFO_HELP},
-    {"frames", command_frames, &FRAMES_HELP},
+    {"make", command_make, &MAKE_HELP},          {"info", command_info, &INFO_HELP},
+    {"convert", command_convert, &CONVERT_HELP}, {"frames", command_frames, &FRAMES_HELP},
     {"demo", command_demo, &DEMO_HELP},
 };
 
@@ -41,6 +43,10 @@ int run(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         std::fputs(TOOL_HELP, stdout);
+        return 0;
+    }
+    if (name == "--version") {
+        std::puts("flitool " KARVELO_VERSION);
         return 0;
     }
     const Args args(argv + 2, argv + argc);

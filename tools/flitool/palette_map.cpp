@@ -30,7 +30,7 @@ struct Wanted {
     std::vector<Colour> colours;
 };
 
-Wanted wanted_colours(const PngFrame& frame, const std::string& name) {
+Wanted wanted_colours(const SourcePicture& frame, const std::string& name) {
     Wanted w;
     w.ids.resize(PICTURE_PIXELS);
     std::unordered_map<Colour, uint16_t> seen;
@@ -51,7 +51,7 @@ Wanted wanted_colours(const PngFrame& frame, const std::string& name) {
     return w;
 }
 
-Picture as_stored(const PngFrame& frame, const Picture* previous) {
+Picture as_stored(const SourcePicture& frame, const Picture* previous) {
     Picture out;
     if (previous) out.palette = previous->palette;
     for (int i = 0; i < frame.palette_entries && i < 256; ++i)
@@ -174,6 +174,19 @@ Picture single_colour(const Wanted& w, const Picture& previous) {
 
 }  // namespace
 
+bool fits_vga_palette(const std::vector<uint8_t>& rgb) {
+    std::vector<bool> seen(1 << 18, false);
+    int count = 0;
+    for (int p = 0; p < PICTURE_PIXELS; ++p) {
+        const Colour c = pack(to_vga(rgb[3 * p]), to_vga(rgb[3 * p + 1]), to_vga(rgb[3 * p + 2]));
+        if (!seen[c]) {
+            seen[c] = true;
+            if (++count > 256) return false;
+        }
+    }
+    return true;
+}
+
 long change_cost(const Picture& before, const Picture& after) {
     long cost = 0;
     bool black = true;
@@ -187,7 +200,7 @@ long change_cost(const Picture& before, const Picture& after) {
     return cost;
 }
 
-Picture map_frame(const PngFrame& frame, const Picture* previous, const std::string& name) {
+Picture map_frame(const SourcePicture& frame, const Picture* previous, const std::string& name) {
     const Wanted w = wanted_colours(frame, name);
     if (previous == nullptr)
         return frame.paletted ? as_stored(frame, nullptr) : by_first_appearance(w);

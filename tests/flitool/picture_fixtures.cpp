@@ -1,0 +1,81 @@
+#include "picture_fixtures.h"
+
+#include <gif_lib.h>
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+void write_png(const std::string& path, const void* pixels, int width, int height,
+               png_uint_32 format) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr))
+        throw std::runtime_error("cannot write " + path + ": " + image.message);
+}
+
+int write_to_vector(GifFileType* gif, const GifByteType* data, int length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+}  // namespace
+
+void write_rgba_png(const std::string& path, const std::vector<uint8_t>& rgba, int width,
+                    int height) {
+    write_png(path, rgba.data(), width, height, PNG_FORMAT_RGBA);
+}
+
+void write_any_rgb_png(const std::string& path, const std::vector<uint8_t>& rgb, int width,
+                       int height) {
+    write_png(path, rgb.data(), width, height, PNG_FORMAT_RGB);
+}
+
+void write_jpeg(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
+    tjhandle handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95,
+                    0) != 0)
+        throw std::runtime_error("cannot make a JPEG");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(size));
+    tjFree(jpeg);
+    tjDestroy(handle);
+}
+
+void write_gif(const std::string& path, int width, int height, const std::vector<uint8_t>& palette,
+               const std::vector<GifFrame>& frames) {
+    std::vector<uint8_t> bytes;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, write_to_vector, &error);
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    for (const GifFrame& f : frames) {
+        GraphicsControlBlock control{f.disposal, false, f.delay_hundredths, f.transparent};
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+        EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, nullptr);
+        for (int y = 0; y < f.height; ++y)
+            EGifPutLine(gif, const_cast<GifPixelType*>(&f.indices[size_t(y) * f.width]), f.width);
+    }
+    if (EGifCloseFile(gif, &error) == GIF_ERROR) throw std::runtime_error("cannot make a GIF");
+    GifFreeMapObject(map);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}

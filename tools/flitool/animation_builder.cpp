@@ -1,0 +1,108 @@
+#include "animation_builder.h"
+
+#include <map>
+
+#include "animation.h"
+#include "palette_map.h"
+#include "picture.h"
+#include "progress.h"
+#include "quantise.h"
+#include "speed.h"
+#include "tool_error.h"
+
+namespace {
+
+constexpr size_t MAX_FRAMES = 32767;
+
+void report(long done, long total, void* context) {
+    static_cast<Progress*>(context)->step(done, total);
+}
+
+}  // namespace
+
+void AnimationBuilder::add(SourcePicture&& picture) {
+    if (frames_.size() == MAX_FRAMES) throw ToolError("more than 32767 frames");
+    delays_ms_.push_back(picture.delay_ms);
+    Frame frame;
+    const bool screen_sized = picture.width == PICTURE_WIDTH && picture.height == PICTURE_HEIGHT;
+    if (screen_sized && picture.paletted) {
+        frame.picture = std::move(picture);
+    } else {
+        frame.picture.width = PICTURE_WIDTH;
+        frame.picture.height = PICTURE_HEIGHT;
+        frame.picture.rgb = fit_to_screen(picture, options_.fit);
+        frame.reduce = !fits_vga_palette(frame.picture.rgb);
+    }
+    frames_.push_back(std::move(frame));
+}
+
+std::vector<uint8_t> AnimationBuilder::encode(int16_t default_speed) {
+    if (frames_.empty()) throw ToolError("no frames");
+    // Colours reduced a run of consecutive frames at a time, so that a run can share palettes.
+    {
+        Progress progress("reducing colours");
+        for (size_t start = 0; start < frames_.size();) {
+            if (!frames_[start].reduce) {
+                ++start;
+                continue;
+            }
+            size_t end = start;
+            std::vector<std::vector<uint8_t>> run;
+            for (; end < frames_.size() && frames_[end].reduce; ++end)
+                run.push_back(std::move(frames_[end].picture.rgb));
+            std::vector<SourcePicture> reduced =
+                quantise_frames(run, options_.dither, report, &progress);
+            for (size_t i = start; i < end; ++i) {
+                frames_[i].picture = std::move(reduced[i - start]);
+                frames_[i].reduce = false;
+            }
+            start = end;
+        }
+    }
+
+    // The speed: the user's, else the delay most pictures have, else the default. A picture
+    // shown for several steps is followed by empty frames, which cost 16 bytes each.
+    int16_t speed = default_speed;
+    std::vector<int> repeats(frames_.size(), 1);
+    if (options_.speed) {
+        speed = *options_.speed;
+    } else {
+        std::map<int, int> votes;
+        for (int d : delays_ms_)
+            if (d >= 0) ++votes[d];
+        if (!votes.empty()) {
+            int common = votes.begin()->first;
+            for (auto [delay, count] : votes)
+                if (count > votes[common]) common = delay;
+            speed = speed_for_ms(common);
+            size_t total = 0;
+            for (size_t i = 0; i < frames_.size(); ++i) {
+                if (delays_ms_[i] >= 0)
+                    repeats[i] = std::max(
+                        1, static_cast<int>(std::lround(delays_ms_[i] / (speed * SPEED_STEP_MS))));
+                total += static_cast<size_t>(repeats[i]);
+            }
+            if (total > MAX_FRAMES)
+                throw ToolError(
+                    "the pictures' delays come to more than 32767 frames; give "
+                    "--speed or --fps to show each picture once");
+        }
+    }
+
+    std::vector<Picture> pictures;
+    {
+        Progress progress("mapping frames");
+        for (size_t i = 0; i < frames_.size(); ++i) {
+            progress.step(static_cast<long>(i + 1), static_cast<long>(frames_.size()));
+            Picture p = map_frame(frames_[i].picture, pictures.empty() ? nullptr : &pictures.back(),
+                                  "frame " + std::to_string(i + 1));
+            for (int r = 1; r < repeats[i]; ++r) pictures.push_back(p);
+            pictures.push_back(std::move(p));
+            frames_[i].picture = SourcePicture();
+        }
+    }
+    Progress encoding("encoding frames");
+    std::vector<uint8_t> file = encode_animation(pictures, speed, report, &encoding);
+    encoding.clear();
+    return file;
+}

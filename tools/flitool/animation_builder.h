@@ -1,0 +1,43 @@
+// From pictures of any source to the bytes of an FLI file: each picture fitted to the screen,
+// its colours reduced where it has more than 256, pictures shown longer than one step
+// (GIF delays) repeated as empty frames, then everything encoded.
+#ifndef KARVELO_FLITOOL_ANIMATION_BUILDER_H
+#define KARVELO_FLITOOL_ANIMATION_BUILDER_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fit.h"
+#include "source_picture.h"
+
+struct BuildOptions {
+    std::optional<int16_t> speed;  // given by the user: the pictures' own delays are not used
+    FitMode fit = FitMode::bars;
+    bool dither = false;
+};
+
+class AnimationBuilder {
+  public:
+    explicit AnimationBuilder(BuildOptions options) : options_(options) {}
+
+    // A 320x200 picture that is paletted, or has at most 256 VGA colours, is kept pixel for
+    // pixel; any other is fitted and waits for its colours to be reduced.
+    void add(SourcePicture&& picture);
+    size_t size() const { return frames_.size(); }
+
+    // `default_speed` where neither the user nor the pictures say. Throws ToolError.
+    std::vector<uint8_t> encode(int16_t default_speed);
+
+  private:
+    struct Frame {
+        SourcePicture picture;  // 320x200
+        bool reduce = false;    // its colours still to be reduced
+    };
+    BuildOptions options_;
+    std::vector<Frame> frames_;
+    std::vector<int> delays_ms_;  // -1 where the picture had none
+};
+
+#endif

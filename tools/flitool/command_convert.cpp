@@ -1,0 +1,99 @@
+// flitool convert: an FLC or FLI file to an FLI file that karvelo plays.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "animation_builder.h"
+#include "atomic_file.h"
+#include "commands.h"
+#include "flc_reader.h"
+#include "options.h"
+#include "output_guard.h"
+#include "picture.h"
+#include "progress.h"
+#include "speed.h"
+#include "tool_error.h"
+
+const char* const CONVERT_HELP =
+    "usage: flitool convert IN OUT.fli [OPTIONS]\n"
+    "\n"
+    "Makes an FLI file that karvelo plays of an FLC file (magic AF12h: any size, 8-bit\n"
+    "colour values) or of an FLI file (to repair or re-encode it). 320x200 frames keep\n"
+    "their pixels; other sizes are fitted to the screen as flitool make fits pictures.\n"
+    "Colour values become 6-bit VGA values (v >> 2). The speed is the file's own, to the\n"
+    "nearest step.\n"
+    "\n"
+    "  --speed N, --fps N, --fill, --stretch, --dither, --force   as for flitool make\n";
+
+namespace {
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a directory");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ToolError(path + ": " + std::strerror(errno));
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (in.bad()) throw ToolError(path + ": cannot read it");
+    return bytes;
+}
+
+// The frame on the reader's picture as make takes a picture: paletted when it is the
+// screen's size, so that it keeps its pixels; RGB otherwise, to be fitted.
+SourcePicture picture_of(const FlcReader& reader) {
+    const FlcHeader& h = reader.header();
+    SourcePicture p;
+    p.width = h.width;
+    p.height = h.height;
+    const std::vector<uint8_t>& pixels = reader.pixels();
+    if (h.width == PICTURE_WIDTH && h.height == PICTURE_HEIGHT) {
+        p.paletted = true;
+        p.indices = pixels;
+        std::copy(reader.palette().begin(), reader.palette().end(), p.palette.begin());
+        p.palette_entries = 256;
+        return p;
+    }
+    p.rgb.resize(3 * pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        std::memcpy(&p.rgb[3 * i], &reader.palette()[3 * pixels[i]], 3);
+    return p;
+}
+
+}  // namespace
+
+int command_convert(const Args& args) {
+    CommandLine line = parse_command_line(args, "convert");
+    if (line.operands.size() != 2)
+        throw ToolError("convert takes a file and an output file (see flitool convert --help)");
+    const std::string& in = line.operands[0];
+    const std::string& out = line.operands[1];
+    check_output(out, {in}, line.force, "convert");
+
+    FlcReader reader = [&] {
+        try {
+            return FlcReader(read_file(in));
+        } catch (const ToolError& e) {
+            throw ToolError(in + ": " + e.what());
+        }
+    }();
+    const FlcHeader& h = reader.header();
+    if (!line.build.speed)
+        line.build.speed = h.magic == FLC_MAGIC
+                               ? (h.ms_per_frame <= 0 ? int16_t{0} : speed_for_ms(h.ms_per_frame))
+                               : std::max<int16_t>(h.fli_speed, 0);
+    AnimationBuilder builder(line.build);
+    {
+        Progress progress("reading frames");
+        try {
+            while (reader.next()) {
+                progress.step(reader.frames_read(), h.frames);
+                builder.add(picture_of(reader));
+            }
+        } catch (const ToolError& e) {
+            throw ToolError(in + ": " + e.what());
+        }
+    }
+    write_file_atomically(out, builder.encode(*line.build.speed));
+    return 0;
+}
