@@ -98,7 +98,7 @@ TEST(Program, ShowsTheFirstFrameFullScreenAndAKeyEndsItSilently) {
 
     ASSERT_TRUE(xdotool(x.display(), {"key", "space"}));
     const auto sent = std::chrono::steady_clock::now();
-    // A guard against a hang; how fast it really stops is measured in bench_still_cpu.
+    // A guard against a hang; how fast it really stops is measured in bench_window.
     ASSERT_TRUE(karvelo.wait(10));
     RecordProperty("key_to_exit_ms", static_cast<int>(seconds_since(sent) * 1000));
     EXPECT_EQ(karvelo.status(), 0);
