@@ -28,7 +28,8 @@ const RoadCase ROADS[] = {{"software road", "software", vpc::Road::SOFTWARE},
 
 class OnXvfb {
   public:
-    OnXvfb(int width, int height, const char* render_driver = nullptr) : x(width, height) {
+    OnXvfb(int width, int height, const char* render_driver = nullptr, int depth = 24)
+        : x(width, height, depth) {
         setenv("DISPLAY", x.display().c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
@@ -78,12 +79,12 @@ std::vector<uint16_t> take_keys() {
 
 // Looks at the window until the picture is on the screen; "" when it is.
 std::string picture_shown(vpc::SdlDisplay& display, const Xvfb& x, const StillPicture& p,
-                          std::optional<Place> window = std::nullopt) {
+                          std::optional<Place> window = std::nullopt, int tolerance = 0) {
     std::string why = "no screenshot";
     eventually(3, [&] {
         display.poll_events();
         const auto shot = grab_screen(x.display());
-        if (shot) why = compare_screen(*shot, p, window);
+        if (shot) why = compare_screen(*shot, p, window, tolerance);
         return why.empty();
     });
     return why;
@@ -159,6 +160,20 @@ TEST(SdlDisplay, WithoutAGraphicsCardTheSoftwareRoadIsTakenAndNoGlStaysBehind) {
     display.show(picture.pixels.data(), picture.dac.data(), 0);
     EXPECT_EQ(picture_shown(display, on.x, picture), "");
     EXPECT_EQ(gl_left_behind(), "");
+}
+
+// A 16-bit screen: the software road scales into a 32-bit surface of its own, and SDL brings
+// that to the window's few colours.
+TEST(SdlDisplay, OnA16BitScreenTheSoftwareRoadStillShowsThePicture) {
+    const StillPicture picture = test_picture();
+    OnXvfb on(1024, 600, "software", 16);
+    ASSERT_TRUE(on.x.running());
+    vpc::SdlDisplay display;
+    ASSERT_TRUE(display.open("karvelo"));
+    EXPECT_EQ(display.road(), vpc::Road::SOFTWARE);
+    display.show(picture.pixels.data(), picture.dac.data(), 0);
+    // Five or six bits a component: each off by less than one of its steps.
+    EXPECT_EQ(picture_shown(display, on.x, picture, std::nullopt, 8), "");
 }
 
 // The probe that runs where a graphics card may be: on Xvfb it finds Mesa drawing in software.

@@ -1,6 +1,7 @@
 #include "still_picture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "fli_writer.h"
@@ -74,7 +75,7 @@ Place picture_place(int screen_width, int screen_height) {
 }
 
 std::string compare_screen(const Screenshot& shot, const StillPicture& picture,
-                           std::optional<Place> window) {
+                           std::optional<Place> window, int tolerance) {
     const Place area = window.value_or(Place{0, 0, shot.width, shot.height});
     Place place = picture_place(area.width, area.height);
     place.x += area.x;
@@ -87,7 +88,10 @@ std::string compare_screen(const Screenshot& shot, const StillPicture& picture,
             const int sy = place.y + static_cast<int>((y + 0.5) * place.height / 200);
             const Rgb want = picture.colour(x, y);
             const Rgb got = shot.at(sx, sy);
-            if (got == want) continue;
+            if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+                std::abs(got.b - want.b) <= tolerance) {
+                continue;
+            }
             if (wrong++ == 0) {
                 first = "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") at (" +
                         std::to_string(sx) + "," + std::to_string(sy) + "): " + describe(got) +
