@@ -20,10 +20,14 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
     return odd | even;
 }
 
-// A whole row of blends with one weight: four pixels at a time where SSE2 is there.
+// A whole row of blends with one weight: four pixels at a time where SSE2 is there, stored
+// past the caches as copy_row does.
 void blend_row(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t weight) {
     int x = 0;
 #if defined(__SSE2__)
+    for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) {
+        out[x] = blend(a[x], b[x], weight);
+    }
     const __m128i zero = _mm_setzero_si128();
     const __m128i second = _mm_set1_epi16(static_cast<short>(weight));
     const __m128i first = _mm_set1_epi16(static_cast<short>(256 - weight));
@@ -34,7 +38,7 @@ void blend_row(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, u
                                          _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), second));
         const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), first),
                                          _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), second));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
                          _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
     }
 #endif
