@@ -158,6 +158,75 @@ Bytes animation(const std::vector<Bytes>& pictures, const std::vector<Bytes>& pa
     return anim.bytes();
 }
 
+// Every frame as BRUN, or frame 1 as BRUN and the others as LC, so that a file measures one
+// decoder.
+Bytes animation_of(const std::vector<Bytes>& pictures, uint16_t type, int16_t speed) {
+    fli_writer::Animation anim;
+    anim.header.frames = static_cast<int16_t>(pictures.size());
+    anim.header.speed = speed;
+    for (size_t i = 0; i <= pictures.size(); ++i) {
+        const Bytes& picture = pictures[i % pictures.size()];
+        fli_writer::Frame& frame = i == pictures.size() ? anim.add_ring() : anim.add_frame();
+        if (i == 0) frame.chunk(CHUNK_COLOR, fli_writer::encode_color(grey_palette(0)));
+        if (i == 0 || type == CHUNK_BRUN) {
+            frame.chunk(CHUNK_BRUN, fli_writer::encode_brun(picture));
+        } else {
+            frame.chunk(CHUNK_LC, fli_writer::encode_lc(picture, pictures[i - 1]));
+        }
+    }
+    return anim.bytes();
+}
+
+// A full screen of runs and literals of 4 to 36 pixels in turn: about 16 packets a line.
+Bytes runs_and_literals(std::mt19937& random) {
+    Bytes p(SCREEN_BYTES);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        bool run = (y & 1) != 0;
+        for (int x = 0; x < SCREEN_WIDTH; run = !run) {
+            const int n = std::min<int>(SCREEN_WIDTH - x, 4 + static_cast<int>(random() % 33));
+            const uint8_t value = static_cast<uint8_t>(random());
+            for (int k = 0; k < n; ++k, ++x) {
+                p[y * SCREEN_WIDTH + x] = run ? value : static_cast<uint8_t>(random());
+            }
+        }
+    }
+    return p;
+}
+
+// Runs of 2 to 121 pixels with one pixel in eight stray, as a drawn picture has: many short
+// packets, about 14,000 a frame.
+Bytes drawn(std::mt19937& random) {
+    Bytes p(SCREEN_BYTES);
+    for (size_t i = 0; i < p.size();) {
+        const size_t n = std::min<size_t>(p.size() - i, 2 + random() % 120);
+        const uint8_t v = static_cast<uint8_t>(random());
+        for (size_t k = 0; k < n; ++k) p[i + k] = random() % 8 ? v : static_cast<uint8_t>(random());
+        i += n;
+    }
+    return p;
+}
+
+// `before` with about three quarters of every line new, in pieces of 6 to 16 pixels
+// between unchanged gaps of 2 to 6: about 21 LC packets a line.
+Bytes changed_lines(const Bytes& before, std::mt19937& random) {
+    Bytes p = before;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        int x = 2 + static_cast<int>(random() % 5);
+        for (bool run = (y & 1) != 0; x < SCREEN_WIDTH; run = !run) {
+            const int n = std::min<int>(SCREEN_WIDTH - x, 6 + static_cast<int>(random() % 11));
+            uint8_t value = static_cast<uint8_t>(random());
+            for (int k = 0; k < n; ++k, ++x) {
+                uint8_t& b = p[y * SCREEN_WIDTH + x];
+                if (!run) value = static_cast<uint8_t>(random());
+                // A pixel that kept its value would end the change there.
+                b = value == b ? static_cast<uint8_t>(value + 1) : value;
+            }
+            x += 2 + static_cast<int>(random() % 5);
+        }
+    }
+    return p;
+}
+
 void write_file(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -187,6 +256,14 @@ int make_files(const std::string& dir) {
     write_file(dir + "/scroll.fli", animation(scroll, turning));
     // Nothing to compress: COPY every frame.
     write_file(dir + "/noise.fli", animation(static_noise, palettes));
+    // One decoder each, the whole screen every frame, at speed 2 (27.9 ms a frame).
+    std::vector<Bytes> brun, lc{runs_and_literals(random)}, drawn_brun;
+    for (int f = 0; f < frames; ++f) brun.push_back(runs_and_literals(random));
+    for (int f = 0; f < frames; ++f) drawn_brun.push_back(drawn(random));
+    for (int f = 1; f < frames; ++f) lc.push_back(changed_lines(lc.back(), random));
+    write_file(dir + "/brun.fli", animation_of(brun, CHUNK_BRUN, 2));
+    write_file(dir + "/lc.fli", animation_of(lc, CHUNK_LC, 2));
+    write_file(dir + "/drawn.fli", animation_of(drawn_brun, CHUNK_BRUN, 2));
     return 0;
 }
 

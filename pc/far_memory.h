@@ -32,10 +32,41 @@
 //
 // Fills and copies write the destination, reads and outputs take the source; a walk's two
 // blocks do not overlap.
+//
+// The line decoders' inner loops are the platform's too, so that each machine runs them at
+// its own floor (on DOS, hand-written string loops):
+//
+//   void far_walk_brun_lines(const FarWalk& w, LineWalk* l);
+//   void far_walk_lc_lines(const FarWalk& w, LineWalk* l);
+//
+// Each decodes lines of packets (BRUN: count, then a run n < 80h of the next byte or a
+// literal of 100h - n bytes; LC: skip, count, then a literal n < 80h or a run of 100h - n)
+// from l->at, the line at l->line first, each l->stride bytes after the one before, for as
+// long as a line is shown to stay inside: every packet with its bytes before l->end and
+// starting as far before it as the checked decoding asks (2 bytes for BRUN, 3 for LC), and
+// the line's pixels before l->picture_end. A line of no packets is stepped over. It stops
+// when l->lines reaches 0, when l->at reaches l->end, or at a line it cannot show stays
+// inside, l->at on that line's packet count, for the caller to decode that line with every
+// bound checked. It may have written that line's first packets already: the checked
+// decoding writes them again, the same.
 #ifndef KARVELO_PC_FAR_MEMORY_H
 #define KARVELO_PC_FAR_MEMORY_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+struct LineWalk {
+    uint16_t at;           // payload offset
+    uint16_t line;         // picture offset of the line's first pixel
+    uint16_t end;          // payload offset just past its last byte
+    uint16_t picture_end;  // picture offset just past its last pixel
+    uint16_t stride;       // bytes from one line to the next
+    uint16_t lines;        // lines left, at most 255
+};
+// The DOS walks reach these fields by offset.
+static_assert(offsetof(LineWalk, at) == 0 && offsetof(LineWalk, line) == 2 &&
+              offsetof(LineWalk, end) == 4 && offsetof(LineWalk, picture_end) == 6 &&
+              offsetof(LineWalk, stride) == 8 && offsetof(LineWalk, lines) == 10);
 
 // A segment:offset pair as numbers; the linear address is segment * 16 + offset.
 struct SegOff {

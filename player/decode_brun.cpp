@@ -5,58 +5,45 @@
 
 namespace {
 
-// The most one packet can take: a literal's size byte and its 128 pixels.
-const uint16_t PACKET_BYTES_MOST = 129;
-const uint16_t PACKET_PIXELS_MOST = 128;
-
-// A line whose packets cannot reach the payload's end or the picture's: no bound to check.
-// Gives the payload offset after the line. Kept out of line so that the offsets get the
-// registers the string instructions take.
-__attribute__((noinline)) uint16_t line_inside(const FarWalk& w, uint16_t at, uint16_t to,
-                                               uint8_t packets) {
-    do {
+// One line with every bound checked, from its packet count at l->at: false when the chunk's
+// decoding ends in it.
+bool checked_line(const FarWalk& w, LineWalk* l) {
+    uint16_t at = l->at;
+    // Every packet takes two bytes at least before it writes anything (a run's value, a
+    // literal's first pixel); with fewer left nothing more can be written.
+    const uint16_t last = static_cast<uint16_t>(l->end - 1);
+    uint16_t to = l->line;
+    for (uint8_t packets = far_walk_read8(w, &at); packets != 0; --packets) {
+        if (at >= last) return false;
         const uint8_t count = far_walk_read8(w, &at);
         if (count < 0x80) {
-            far_walk_fill(w, &to, far_walk_read8(w, &at), count);
+            const uint8_t value = far_walk_read8(w, &at);
+            if (!put_run(w, &to, l->picture_end, value, count)) return false;
         } else {
-            far_walk_copy(w, &to, &at, static_cast<uint16_t>(0x100 - count));
+            const uint16_t n = static_cast<uint16_t>(0x100 - count);
+            if (!put_literal(w, &at, l->end, &to, l->picture_end, n)) return false;
         }
-    } while (--packets != 0);
-    return at;
+    }
+    l->at = at;
+    return true;
 }
 
 void brun_lines(const FarWalk& w, uint16_t size, uint16_t lines) {
-    // Every packet takes two bytes at least before it writes anything (a run's value, a
-    // literal's first pixel); with fewer left nothing more can be written.
     if (size < 2) return;
-    uint16_t at = far_walk_source_first(w);
-    const uint16_t end = block_end(at, size);
-    const uint16_t last = static_cast<uint16_t>(end - 1);
-    uint16_t line = far_walk_dest_first(w);
-    const uint16_t picture_end = block_end(line, SCREEN_BYTES);
+    LineWalk l;
+    l.at = far_walk_source_first(w);
+    l.end = block_end(l.at, size);
+    l.line = far_walk_dest_first(w);
+    l.picture_end = block_end(l.line, SCREEN_BYTES);
+    l.stride = SCREEN_WIDTH;
     // Below the picture every packet but an empty one would write past it.
-    if (lines > SCREEN_HEIGHT) lines = SCREEN_HEIGHT;
-    for (; lines != 0; --lines, line = static_cast<uint16_t>(line + SCREEN_WIDTH)) {
-        if (at == end) return;
-        uint8_t packets = far_walk_read8(w, &at);
-        if (packets == 0) continue;
-        if (packets * PACKET_BYTES_MOST <= end - at &&
-            packets * PACKET_PIXELS_MOST <= picture_end - line) {
-            at = line_inside(w, at, line, packets);
-            continue;
-        }
-        uint16_t to = line;
-        for (; packets != 0; --packets) {
-            if (at >= last) return;
-            const uint8_t count = far_walk_read8(w, &at);
-            if (count < 0x80) {
-                const uint8_t value = far_walk_read8(w, &at);
-                if (!put_run(w, &to, picture_end, value, count)) return;
-            } else {
-                const uint16_t n = static_cast<uint16_t>(0x100 - count);
-                if (!put_literal(w, &at, end, &to, picture_end, n)) return;
-            }
-        }
+    l.lines = lines < SCREEN_HEIGHT ? lines : SCREEN_HEIGHT;
+    for (;;) {
+        // The lines that stay inside go unchecked; the walk stops before one that may not.
+        far_walk_brun_lines(w, &l);
+        if (l.lines == 0 || l.at == l.end || !checked_line(w, &l)) return;
+        l.line = static_cast<uint16_t>(l.line + SCREEN_WIDTH);
+        --l.lines;
     }
 }
 

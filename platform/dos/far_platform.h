@@ -167,4 +167,16 @@ inline void far_walk_out(const FarWalk&, uint16_t port, uint16_t* from, uint16_t
     *from = si;
 }
 
+// The line walks, hand-written in line_walks.S. They keep FS, ES and the direction flag as
+// the walk set them.
+extern "C" void dos_brun_lines(LineWalk* l);
+extern "C" void dos_lc_lines(LineWalk* l);
+
+inline void far_walk_brun_lines(const FarWalk&, LineWalk* l) {
+    dos_brun_lines(l);
+}
+inline void far_walk_lc_lines(const FarWalk&, LineWalk* l) {
+    dos_lc_lines(l);
+}
+
 #endif

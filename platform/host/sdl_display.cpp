@@ -8,6 +8,7 @@
 
 #include "bios_keys.h"
 #include "vpc_keyboard.h"
+#include "window_icon.h"
 
 namespace vpc {
 namespace {
@@ -111,6 +112,7 @@ bool SdlDisplay::open(const std::string& title) {
         close();
         return false;
     }
+    set_window_icon(window_);
     // Each road stands in for the other where it cannot be had.
     road_ = *road;
     for (int tries = 0; tries < 2 && picture_ == nullptr; ++tries) {

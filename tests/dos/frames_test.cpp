@@ -10,6 +10,7 @@
 #include "dosbox_run.h"
 #include "fli_writer.h"
 #include "machine.h"
+#include "packet_lines.h"
 #include "player.h"
 #include "video_mode.h"
 #include "vpc_vga.h"
@@ -79,6 +80,64 @@ fli_writer::Animation test_animation() {
     return anim;
 }
 
+Bytes word(uint16_t v) {
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+Bytes cut(const Bytes& b, size_t drop) {
+    return Bytes(b.begin(), b.end() - static_cast<std::ptrdiff_t>(drop));
+}
+
+// Frames whose lines go every road the decoders have: lines that stay inside, bottom lines
+// and the payload's last lines that could reach a bound, and lines cut by the payload's end
+// or the picture's, with runs and literals of every length at odd and even pixels.
+fli_writer::Animation bounds_animation() {
+    const Bytes blank(SCREEN_BYTES, 0);
+    const Bytes brun = packet_lines::brun(blank).payload;
+    const Bytes lc = packet_lines::lc(blank).payload;
+    // Line 199's three runs of 127 reach past the picture's end, with the payload going on
+    // well past them, so that only the picture can stop them.
+    const Bytes overflowing =
+        Bytes(199, 0) + Bytes{3, 127, 0x51, 127, 0x52, 127, 0x53} + Bytes(600, 0);
+    // Lines 190 to 199: 255 packets of a skip of 255 and a literal of none.
+    Bytes skipping = word(190) + word(10);
+    for (int y = 0; y < 10; ++y) {
+        skipping.push_back(255);
+        for (int k = 0; k < 255; ++k) skipping = skipping + Bytes{255, 0};
+    }
+    const std::vector<std::pair<uint16_t, Bytes>> chunks = {
+        {CHUNK_BRUN, brun},
+        {CHUNK_LC, lc},
+        {CHUNK_BRUN, cut(brun, 37)},   // inside the last line's literals
+        {CHUNK_BRUN, cut(brun, 200)},  // a line before
+        {CHUNK_LC, cut(lc, 1)},
+        {CHUNK_LC, cut(lc, 150)},
+        {CHUNK_BRUN, overflowing},
+        // Line 199: a skip of 255 and a run of 128 cut at the picture's end; then a literal.
+        {CHUNK_LC, word(199) + word(1) + Bytes{0x02, 0xFF, 0x80, 0x31, 0x00, 0xFF, 0x32}},
+        {CHUNK_LC, word(199) + word(1) + Bytes{0x01, 0xFF, 0x80, 0x33} + Bytes(600, 0)},
+        // The payload ends before a run's value: the run is not written.
+        {CHUNK_LC, word(150) + word(1) + Bytes{0x02, 5, 3, 0x61, 0x62, 0x63, 2, 0xFE}},
+        {CHUNK_BRUN, Bytes{2, 0xFD, 0x61, 0x62, 0x63, 4}},
+        {CHUNK_LC, skipping},
+    };
+    fli_writer::Animation anim;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        fli_writer::Frame& frame = anim.add_frame();
+        if (i == 0) frame.chunk(CHUNK_COLOR, full_palette());
+        // On black, so that each frame shows where its decoding stopped; and a chunk of a
+        // type no one reads after it, so that bytes read past the payload are not zero.
+        frame.chunk(CHUNK_BLACK)
+            .chunk(chunks[i].first, chunks[i].second)
+            .chunk(0x7F, Bytes(42, 0xEE));
+    }
+    anim.add_ring();
+    return anim;
+}
+
 int16_t host_frames_wanted;
 int16_t host_until(int16_t shown, int16_t, int16_t) {
     return shown < host_frames_wanted;
@@ -86,7 +145,7 @@ int16_t host_until(int16_t shown, int16_t, int16_t) {
 
 struct Picture {
     StatusCode status;
-    Bytes dump;  // 64,000 bytes of video memory, then the 768 of the DAC
+    Bytes dump;  // the 64 KiB of video memory, then the 768 bytes of the DAC
 };
 
 Picture host_picture(const std::string& path, int16_t frames) {
@@ -95,37 +154,49 @@ Picture host_picture(const std::string& path, int16_t frames) {
     host_frames_wanted = frames;
     Picture picture;
     picture.status = play_animation(path.c_str(), 0, host_until);
-    picture.dump.assign(vpc_video_memory, vpc_video_memory + SCREEN_BYTES);
+    picture.dump.assign(vpc_video_memory, vpc_video_memory + sizeof vpc_video_memory);
     picture.dump.insert(picture.dump.end(), vpc::dac_entries(), vpc::dac_entries() + 768);
     return picture;
 }
 
-}  // namespace
+// The DOS side's files for the picture after frame n: Dn.BIN and Dn.TXT.
+std::string dump_name(int16_t n) {
+    std::string name = "D";
+    name += std::to_string(n);
+    return name;
+}
 
-TEST(DosFrames, VideoMemoryAndDacMatchTheHostPlayerAfterFramesOneTwoNAndTheRing) {
-    const std::vector<int16_t> after = {1, 2, 4, 5};
+// Plays `anim` on DOS and on the host and compares video memory and the DAC after each of
+// the frame counts in `after`; gives the host's pictures.
+std::vector<Bytes> expect_dos_matches_host(const fli_writer::Animation& anim,
+                                           const std::vector<int16_t>& after) {
     dos_testing::DosboxRun dos;
-    dos.put_file("ANIM.FLI", test_animation().bytes());
+    dos.put_file("ANIM.FLI", anim.bytes());
     const std::string path = (dos.folder() / "ANIM.FLI").string();
 
     std::vector<Picture> host;
     for (int16_t n : after) host.push_back(host_picture(path, n));
-    for (const Picture& picture : host) ASSERT_EQ(picture.status, ST_OK);
+    for (const Picture& picture : host) EXPECT_EQ(picture.status, ST_OK);
 
     std::vector<std::string> commands;
     for (int16_t n : after) {
-        const std::string name = "D" + std::to_string(n);
+        const std::string name = dump_name(n);
         commands.push_back("FRAMES ANIM.FLI " + std::to_string(n) + " " + name + ".BIN > " + name +
                            ".TXT");
     }
-    ASSERT_TRUE(dos.run(commands));
+    EXPECT_TRUE(dos.run(commands));
 
+    std::vector<Bytes> pictures;
     for (size_t i = 0; i < after.size(); ++i) {
         SCOPED_TRACE("after frame " + std::to_string(after[i]));
-        const std::string name = "D" + std::to_string(after[i]);
+        const std::string name = dump_name(after[i]);
         EXPECT_EQ(dos.text(name + ".TXT"), "status " + std::to_string(host[i].status) + "\r\n");
         const Bytes dos_dump = dos.file(name + ".BIN");
-        ASSERT_EQ(dos_dump.size(), host[i].dump.size());
+        pictures.push_back(host[i].dump);
+        if (dos_dump.size() != host[i].dump.size()) {
+            ADD_FAILURE() << "dump of " << dos_dump.size() << " bytes";
+            continue;
+        }
         size_t first_difference = 0;
         while (first_difference < dos_dump.size() &&
                dos_dump[first_difference] == host[i].dump[first_difference]) {
@@ -134,8 +205,25 @@ TEST(DosFrames, VideoMemoryAndDacMatchTheHostPlayerAfterFramesOneTwoNAndTheRing)
         EXPECT_EQ(first_difference, dos_dump.size())
             << "first difference at byte " << first_difference;
     }
+    return pictures;
+}
+
+}  // namespace
+
+TEST(DosFrames, VideoMemoryAndDacMatchTheHostPlayerAfterFramesOneTwoNAndTheRing) {
+    const std::vector<Bytes> host = expect_dos_matches_host(test_animation(), {1, 2, 4, 5});
+    ASSERT_EQ(host.size(), 4u);
     // The pictures differ from one another, and the ring frame brings back the first.
-    EXPECT_NE(host[0].dump, host[1].dump);
-    EXPECT_NE(host[1].dump, host[2].dump);
-    EXPECT_EQ(host[0].dump, host[3].dump);
+    EXPECT_NE(host[0], host[1]);
+    EXPECT_NE(host[1], host[2]);
+    EXPECT_EQ(host[0], host[3]);
+}
+
+TEST(DosFrames, EveryRoadThroughTheLineDecodersMatchesTheHostPlayer) {
+    const fli_writer::Animation anim = bounds_animation();
+    std::vector<int16_t> after;
+    for (int16_t n = 1; n <= static_cast<int16_t>(anim.frames.size()); ++n) after.push_back(n);
+    const std::vector<Bytes> host = expect_dos_matches_host(anim, after);
+    // Each frame changed the picture.
+    for (size_t i = 1; i < host.size(); ++i) EXPECT_NE(host[i], host[i - 1]) << "frame " << i + 1;
 }

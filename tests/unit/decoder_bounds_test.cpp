@@ -8,6 +8,7 @@
 #include "decoder_blocks.h"
 #include "encode.h"
 #include "machine.h"
+#include "packet_lines.h"
 #include "vpc_vga.h"
 
 using namespace decoder_tests;
@@ -202,29 +203,46 @@ TEST(DecoderBounds, EveryCutOfAValidChunkStaysInside) {
                     static_cast<uint8_t>(rng()));
     Bytes palette(768);
     for (auto& v : palette) v = static_cast<uint8_t>(rng() % 64);
+    const packet_lines::Lines brun_lengths = packet_lines::brun(start);
+    const packet_lines::Lines lc_lengths = packet_lines::lc(start);
 
+    struct Chunk {
+        uint16_t type;
+        Bytes whole;
+        const Bytes& result;  // the picture, or for COLOR the colour map, it leaves
+    };
+    const Chunk chunks[] = {
+        {CHUNK_LC, fli_writer::encode_lc(target, start), target},
+        {CHUNK_BRUN, fli_writer::encode_brun(target), target},
+        {CHUNK_COPY, fli_writer::encode_copy(target), target},
+        {CHUNK_COLOR, fli_writer::encode_color(palette), palette},
+        // Four packets a line of every length: the last lines reach the payload's end.
+        {CHUNK_BRUN, brun_lengths.payload, brun_lengths.picture},
+        {CHUNK_LC, lc_lengths.payload, lc_lengths.picture},
+    };
     testing_pc::TestMachine machine;
-    for (uint16_t type : {CHUNK_LC, CHUNK_BRUN, CHUNK_COPY, CHUNK_COLOR}) {
-        const Bytes whole = type == CHUNK_LC     ? fli_writer::encode_lc(target, start)
-                            : type == CHUNK_BRUN ? fli_writer::encode_brun(target)
-                            : type == CHUNK_COPY ? fli_writer::encode_copy(target)
-                                                 : fli_writer::encode_color(palette);
+    for (const Chunk& chunk : chunks) {
+        const Bytes& whole = chunk.whole;
         // Cuts near the start, spread through, and near the end.
         std::vector<size_t> cuts;
         for (size_t n = 0; n < 40 && n <= whole.size(); ++n) cuts.push_back(n);
         for (size_t n = 40; n < whole.size(); n += 1 + whole.size() / 300) cuts.push_back(n);
-        for (size_t n = whole.size() > 40 ? whole.size() - 40 : 0; n < whole.size(); ++n)
+        for (size_t n = whole.size() > 600 ? whole.size() - 600 : 0; n <= whole.size(); ++n)
             cuts.push_back(n);
         for (size_t cut : cuts) {
             Block picture(start), map(Bytes(768, 0));
-            decode_payload(type, Bytes(whole.begin(), whole.begin() + cut), picture, map, true);
-            if (type == CHUNK_COLOR) {
-                expect_prefix_of(map.bytes(), palette, Bytes(768, 0));
+            decode_payload(chunk.type, Bytes(whole.begin(), whole.begin() + cut), picture, map,
+                           true);
+            if (chunk.type == CHUNK_COLOR) {
+                expect_prefix_of(map.bytes(), chunk.result, Bytes(768, 0));
             } else {
-                expect_prefix_of(picture.bytes(), target, start);
+                expect_prefix_of(picture.bytes(), chunk.result, start);
+                if (cut == whole.size()) {
+                    EXPECT_EQ(picture.bytes(), chunk.result);
+                }
             }
             if (HasFailure()) {
-                ADD_FAILURE() << "type " << type << " cut at " << cut;
+                ADD_FAILURE() << "type " << chunk.type << " cut at " << cut;
                 return;
             }
         }

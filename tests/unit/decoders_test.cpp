@@ -6,6 +6,7 @@
 
 #include "decoder_blocks.h"
 #include "machine.h"
+#include "packet_lines.h"
 #include "vpc_vga.h"
 
 using namespace decoder_tests;
@@ -45,9 +46,15 @@ Bytes colours(size_t n, uint8_t salt) {
 Bytes empty_lines(size_t n) {
     return repeat(n, 0);
 }
+// The whole picture as one write.
+std::vector<Write> whole(const Bytes& picture) {
+    return {{0, picture}};
+}
 
 std::vector<Case> cases() {
     const Bytes all_colours = colours(256, 9);
+    const packet_lines::Lines brun_lengths = packet_lines::brun(patterned_picture());
+    const packet_lines::Lines lc_lengths = packet_lines::lc(patterned_picture());
     Bytes one_per_packet = {0x00, 0x01};  // 256 packets
     for (int i = 0; i < 256; ++i)
         one_per_packet = one_per_packet + Bytes{0, 1} +
@@ -78,6 +85,8 @@ std::vector<Case> cases() {
          CHUNK_BRUN,
          Bytes{0x03, 0x7F, 0x11, 0x7F, 0x22, 0x7F, 0x33, 0x01, 0x01, 0x44} + empty_lines(198),
          {{0, repeat(127, 0x11) + repeat(127, 0x22) + repeat(127, 0x33)}, {320, {0x44}}}},
+        // Every run and literal length, odd and even offsets, down to the bottom lines.
+        {"BrunEveryLength", CHUNK_BRUN, brun_lengths.payload, whole(brun_lengths.picture)},
         {"BrunLastLine",
          CHUNK_BRUN,
          empty_lines(199) + Bytes{0x01, 0x02, 0xEE},
@@ -88,6 +97,7 @@ std::vector<Case> cases() {
          CHUNK_LC,
          {0x05, 0x00, 0x01, 0x00, 0x02, 0x0A, 0x02, 0x55, 0x66, 0x00, 0xFD, 0x77},
          {{5 * 320 + 10, {0x55, 0x66, 0x77, 0x77, 0x77}}}},
+        {"LcEveryLength", CHUNK_LC, lc_lengths.payload, whole(lc_lengths.picture)},
         {"LcLine199Only",
          CHUNK_LC,
          {0xC7, 0x00, 0x01, 0x00, 0x01, 0x00, 0xFE, 0x12},

@@ -211,10 +211,11 @@ TEST(SdlDisplay, KeysEnterTheBufferAsBiosCodesAndModifiersAloneDoNot) {
         }
         ASSERT_TRUE(xdotool(on.x.display(), args));
         std::vector<uint16_t> got;
+        const size_t wanted = codes.size();  // clang 14 cannot capture a structured binding
         eventually(2, [&] {
             display.poll_events();
             for (uint16_t k : take_keys()) got.push_back(k);
-            return got.size() >= codes.size();
+            return got.size() >= wanted;
         });
         // Anything late would show up here.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,7 +1,10 @@
 // DECODE file count: holds the animation's frames in memory, then decodes `count` frames in
 // turn straight into video memory, with no file access and no retrace wait (not shown, so
 // COLOR chunks go to the colour map only), and prints how many BIOS ticks (18.2 a second)
-// that took. A measurement, not a test.
+// that took and a sum of the picture and colour map it left. A measurement, not a test. The same
+// harness with the hand-written decoder of bench/dos/ makes FLOOR.COM, so that both are timed
+// alike.
+#include "decode_held.h"
 #include "dos_file.h"
 #include "karvelo.h"
 #include "platform.h"
@@ -49,11 +52,22 @@ int load_frames(uint16_t handle, int16_t frames) {
     return loaded;
 }
 
+// The picture and colour map as one number, so that two decoders of the same frames can be
+// seen to agree.
+int32_t picture_sum(const ScreenDesc& screen) {
+    uint32_t sum = 0;
+    for (uint16_t i = 0; i < SCREEN_BYTES; ++i) sum = sum * 31 + far_read8(screen.pixels, i);
+    for (uint16_t i = 0; i < COLOUR_MAP_BYTES; ++i) {
+        sum = sum * 31 + far_read8(screen.colour_map, i);
+    }
+    return static_cast<int32_t>(sum);
+}
+
 }  // namespace
 
 int karvelo_main(int argc, char** argv) {
     if (argc != 3) {
-        write_line("DECODE file count");
+        write_line("DECODE/FLOOR file count");
         return 2;
     }
     AnimHeader header;
@@ -86,12 +100,14 @@ int karvelo_main(int argc, char** argv) {
     const uint32_t start = bios_ticks();
     for (int32_t i = 0; i < count; ++i) {
         const HeldFrame& frame = held[i % loaded];
-        decode_chunks(&screen, &frame.header, frame.data, 0);
+        decode_held(&screen, &frame.header, frame.data);
     }
     const uint32_t ticks = bios_ticks() - start;
+    const int32_t sum = picture_sum(screen);
     video_set_mode(mode);
     write_number("frames held", loaded);
     write_number("frames decoded", count);
     write_number("ticks", static_cast<int32_t>(ticks));
+    write_number("picture sum", sum);
     return 0;
 }

@@ -1,6 +1,7 @@
 // FRAMES file count dump: plays `count` frames of `file` back to back through play_animation
-// in mode 13h, then writes the 64,000 bytes of video memory and the 768 bytes of the DAC (as
-// the VGA reads them back) to `dump`, and prints the playback status.
+// in mode 13h, then writes the 64 KiB of video memory (the picture and the 1,536 bytes past it,
+// where nothing may write) and the 768 bytes of the DAC (as the VGA reads them back) to
+// `dump`, and prints the playback status.
 #include "karvelo.h"
 #include "platform.h"
 #include "player.h"
@@ -19,6 +20,8 @@ bool write_dump(const char* path) {
     const uint16_t handle = test_create(path);
     if (handle == 0) return false;
     bool written = test_write(handle, far_video_memory(), SCREEN_BYTES);
+    const uint16_t past = static_cast<uint16_t>(0x10000 - SCREEN_BYTES);
+    written = test_write(handle, far_advance(far_video_memory(), SCREEN_BYTES), past) && written;
     uint8_t dac[COLOUR_MAP_BYTES];
     port_out(0x3C7, 0);
     for (uint16_t i = 0; i < COLOUR_MAP_BYTES; ++i) dac[i] = port_in(0x3C9);
