@@ -241,9 +241,10 @@ std::string percent(double v) {
 
 void report(const std::string& what, const std::string& who, const Run& r,
             const std::string& judgement = "") {
-    std::printf("%s, %s CPU: %s of one core, %d threads, X server %s%s%s\n", what.c_str(),
-                who.c_str(), percent(r.cpu).c_str(), r.threads, percent(r.server).c_str(),
-                who == "karvelo" ? (", " + r.road).c_str() : "", judgement.c_str());
+    std::printf("%s, %s CPU: %s of one core, %d thread%s, X server %s%s%s\n", what.c_str(),
+                who.c_str(), percent(r.cpu).c_str(), r.threads, r.threads == 1 ? "" : "s",
+                percent(r.server).c_str(), who == "karvelo" ? (", " + r.road).c_str() : "",
+                judgement.c_str());
 }
 
 }  // namespace
