@@ -4,7 +4,8 @@
 //
 //   node bench/web.mjs BUILD [SECONDS]    BUILD: the web build (its web/ and fixtures/)
 //
-// Prints "label: value" lines for bench/run.
+// Prints "label: value" lines for bench/run; a figure off its target ends in MISS, and the
+// status is then 1.
 import { join, resolve } from 'node:path';
 
 import { Browser } from '../tests/web/cdp.mjs';
@@ -13,6 +14,7 @@ import { serve } from '../tests/web/serve.mjs';
 const build = resolve(process.argv[2] || 'build-web');
 const seconds = Number(process.argv[3] || 10);
 const SIZES = [[1920, 1080], [1280, 720]];
+const FIRST_FRAME_TARGET_MS = 200;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The demo's speed 4: 4 x 65 fine-clock units of 256 / 1,193,182 s.
 const DEMO_INTERVAL_MS = (4 * 65 * 256 * 1000) / 1193182;
@@ -84,8 +86,12 @@ async function firstFrame(browser, url, loads = 7) {
         shown.push(t.shown - t.arrived);
         painted.push(t.painted - t.arrived);
     }
-    const median = (v) => v.sort((a, b) => a - b)[v.length >> 1].toFixed(0);
-    return `drawn ${median(shown)} ms, on screen ${median(painted)} ms (median of ${loads} loads)`;
+    const median = (v) => v.sort((a, b) => a - b)[v.length >> 1];
+    const onScreen = median(painted);
+    const miss = onScreen < FIRST_FRAME_TARGET_MS ? '' : ' MISS';
+    if (miss) process.exitCode = 1;
+    return `drawn ${median(shown).toFixed(0)} ms, on screen ${onScreen.toFixed(0)} ms ` +
+        `(median of ${loads} loads; target: under ${FIRST_FRAME_TARGET_MS} ms)${miss}`;
 }
 
 const site = await serve({ '/': join(build, 'web'), '/fixtures/': join(build, 'fixtures') });
