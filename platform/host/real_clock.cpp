@@ -7,8 +7,11 @@
 
 namespace vpc {
 
-// SDL's events are looked at between sleeps; a millisecond is soon enough for a key.
-const uint64_t REAL_IDLE_SLICE_NS = 1000000;
+// A polling program is woken about once a lead, and SDL's events are looked at between
+// sleeps: 2 ms is soon enough for a key and costs some 500 wake-ups a second. A longer lead
+// saves little more: the program's own polling (every fine-clock unit) then costs most.
+const uint64_t REAL_LEAD_NS = 2000000;
+const uint64_t REAL_IDLE_SLICE_NS = 2000000;
 
 void real_clock_start() {
     // Sleeps end within a few microseconds of their time, not the default 50.

@@ -19,6 +19,8 @@ uint64_t real_time_of_day_ns();
 void real_sleep_until_ns(uint64_t wake_ns);
 // The longest wait before the virtual PC looks at its display's events again.
 extern const uint64_t REAL_IDLE_SLICE_NS;
+// How far the program's time may run ahead of the host's while it idles (vpc_clock.h).
+extern const uint64_t REAL_LEAD_NS;
 
 }  // namespace vpc
 

@@ -19,8 +19,9 @@ constexpr int WINDOWED_WIDTH = 640;
 constexpr int WINDOWED_HEIGHT = 480;
 
 // poll_events comes thousands of times a second; looking this often is enough for a key to
-// be seen at once, and cheap.
-constexpr std::chrono::milliseconds LOOK_EVERY{2};
+// be seen at once, and cheap. Below the clock's slice (real_clock.cpp), so that each wake-up
+// of an idle program looks.
+constexpr std::chrono::milliseconds LOOK_EVERY{1};
 
 // Drivers that give a window nobody can see.
 bool shows_nothing(const char* driver) {

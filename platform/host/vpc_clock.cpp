@@ -14,8 +14,11 @@ namespace {
 struct ClockState {
     bool is_virtual = false;
     uint64_t virtual_now = 0;
+    HostTime host = {};
+    uint64_t lead = 0;       // host.lead_ns in clocks
     uint64_t real_base = 0;  // clocks since midnight at real_start_ns
     uint64_t real_start_ns = 0;
+    uint64_t ahead = 0;  // the time an idle let the program on to, ahead of the host's
     std::multimap<uint64_t, std::function<void()>> events;
 };
 
@@ -39,14 +42,36 @@ uint64_t next_event_time() {
     return s.events.empty() ? NEVER : s.events.begin()->first;
 }
 
+// The host's own time, as a clock of the machine, and the reverse.
+uint64_t host_clock() {
+    const ClockState& s = state();
+    return s.real_base + ns_to_clocks(s.host.now_ns() - s.real_start_ns);
+}
+
+uint64_t host_ns_at(uint64_t clock) {
+    const ClockState& s = state();
+    return s.real_start_ns + clocks_to_ns(clock - s.real_base);
+}
+
 }  // namespace
 
+HostTime host_time() {
+    return HostTime{real_clock_ns, real_sleep_until_ns, REAL_LEAD_NS, REAL_IDLE_SLICE_NS};
+}
+
 void clock_use_real() {
+    real_clock_start();
+    clock_use_host(host_time(), std::min(ns_to_clocks(real_time_of_day_ns()), CLOCKS_PER_DAY - 1));
+}
+
+void clock_use_host(const HostTime& host, uint64_t start) {
     ClockState& s = state();
     s.is_virtual = false;
-    real_clock_start();
-    s.real_base = std::min(ns_to_clocks(real_time_of_day_ns()), CLOCKS_PER_DAY - 1);
-    s.real_start_ns = real_clock_ns();
+    s.host = host;
+    s.lead = ns_to_clocks(host.lead_ns);
+    s.real_base = start;
+    s.real_start_ns = host.now_ns();
+    s.ahead = 0;
 }
 
 void clock_use_virtual(uint64_t start) {
@@ -63,7 +88,13 @@ bool clock_is_virtual() {
 uint64_t clock_now() {
     const ClockState& s = state();
     if (s.is_virtual) return s.virtual_now;
-    return s.real_base + ns_to_clocks(real_clock_ns() - s.real_start_ns);
+    return std::max(host_clock(), s.ahead);
+}
+
+void clock_catch_up(uint64_t when) {
+    const ClockState& s = state();
+    if (s.is_virtual || host_clock() >= when) return;
+    s.host.sleep_until_ns(host_ns_at(when));
 }
 
 void clock_run_due_events() {
@@ -110,12 +141,24 @@ void idle_until(uint64_t when, const std::function<bool()>& woken) {
         service();
         return;
     }
-    while (clock_now() < when) {
-        uint64_t wake_ns = real_clock_ns() + REAL_IDLE_SLICE_NS;
-        if (when != NEVER) {
-            wake_ns = std::min(wake_ns, s.real_start_ns + clocks_to_ns(when - s.real_base));
+    for (;;) {
+        const uint64_t host = host_clock();
+        const uint64_t now = std::max(host, s.ahead);
+        if (now >= when) return;
+        const uint64_t stop = std::min(when, next_event_time());
+        if (stop <= host + s.lead) {
+            // Nothing the program can see changes before `stop`, and it may be that far
+            // ahead: no need to wait for the host.
+            s.ahead = std::max(s.ahead, stop);
+        } else {
+            // Until the host has caught up with the program, or has come within the lead
+            // of `stop`, and a slice at most.
+            uint64_t wake_ns = s.host.now_ns() + s.host.slice_ns;
+            if (stop != NEVER) {
+                wake_ns = std::min(wake_ns, host_ns_at(std::max(now, stop - s.lead)));
+            }
+            s.host.sleep_until_ns(wake_ns);
         }
-        real_sleep_until_ns(wake_ns);
         service();
         if (woken && woken()) return;
     }

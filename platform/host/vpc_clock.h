@@ -19,8 +19,22 @@ constexpr uint64_t TICKS_PER_DAY = 0x1800B0;
 constexpr uint64_t CLOCKS_PER_DAY = TICKS_PER_DAY * CLOCKS_PER_TICK;
 constexpr uint64_t NEVER = UINT64_MAX;
 
+// What the real clock stands on: the host's time and its way of waiting (real_clock.h), and
+// the two bounds of its idling. A test may give a stand-in host.
+struct HostTime {
+    uint64_t (*now_ns)();
+    void (*sleep_until_ns)(uint64_t wake_ns);
+    // How far the program's time may run ahead of the host's while it idles.
+    uint64_t lead_ns;
+    // The longest sleep before the display's events are looked at again.
+    uint64_t slice_ns;
+};
+HostTime host_time();
+
 // The real clock follows the host's monotonic clock from the local time of day at the call.
 void clock_use_real();
+// The same on `host`, from `start`.
+void clock_use_host(const HostTime& host, uint64_t start);
 // The virtual clock stands still except when advanced, or when the program idles.
 void clock_use_virtual(uint64_t start);
 bool clock_is_virtual();
@@ -30,6 +44,11 @@ uint64_t clock_now();
 // its own time.
 void clock_advance(uint64_t clocks);
 
+// What leaves the machine at `when` (a picture at its retrace) waits here until the host's
+// time has reached it, so that it does not go out early while the program's time is ahead.
+// Nothing to wait for on the virtual clock.
+void clock_catch_up(uint64_t when);
+
 // Runs `action` once the clock reaches `when` (at the next service point on the real clock;
 // exactly then on the virtual clock, which stops there when idling past it).
 void clock_schedule(uint64_t when, std::function<void()> action);
@@ -37,10 +56,16 @@ void clock_clear_events();
 bool clock_has_events();
 
 // The program is polling and nothing it can see will change before `when`: let time pass
-// until then, or until an event falls due. The real clock sleeps in short slices with a
-// service point after each, so the window's keys still come in; `woken`, when given, is
-// asked after each and ends the wait early. Under the virtual clock, waiting for NEVER with
+// until then, or until an event falls due. Under the virtual clock, waiting for NEVER with
 // no event to come is a program that hangs, and stops the process with a message.
+//
+// The real clock lets the program's time run ahead of the host's by up to the host's lead:
+// a wait that ends within it ends at once, at its own time. Only a wait that would take the
+// program further ahead sleeps, until the host has caught up with the program (or has come
+// within the lead of the wait's end), so that a polling program is woken about once a lead,
+// not once a unit, and still sees every moment in order. Sleeps last at most a slice, with a
+// service point after each, so the window's keys still come in; `woken`, when given, is
+// asked at each service point and ends the wait early.
 void idle_until(uint64_t when, const std::function<bool()>& woken = {});
 
 // One kind of poll whose answer, while nothing else changes, can change only with the next

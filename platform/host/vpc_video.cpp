@@ -108,7 +108,10 @@ void video_service() {
     std::memcpy(v.shown_pixels, vpc_video_memory, 64000);
     std::memcpy(v.shown_dac, dac, 768);
     v.shown_once = true;
-    v.display->show(v.shown_pixels, v.shown_dac, retrace_start(started - 1));
+    // The program's time may be ahead of the host's: the picture goes out at its retrace.
+    const uint64_t retrace = retrace_start(started - 1);
+    clock_catch_up(retrace);
+    v.display->show(v.shown_pixels, v.shown_dac, retrace);
 }
 
 }  // namespace vpc

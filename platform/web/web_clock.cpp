@@ -39,6 +39,8 @@ int reads_to_look = 0;
 
 // A key wakes a wait at once (the page ends it), so this is only a backstop.
 const uint64_t REAL_IDLE_SLICE_NS = 100000000;
+// The program's time is held behind the page's instead, by up to a step.
+const uint64_t REAL_LEAD_NS = 0;
 
 void real_clock_start() {
     reached_ns = 0;
