@@ -8,8 +8,10 @@
 // For each screen size (1920x1080 and 3840x2160 unless --size is given): the demo DEMO, a
 // full-screen file at speed 0 (a new COPY picture every frame) and a still picture (one frame,
 // then an empty ring frame). For each: CPU share of one core over N seconds (default 10) after
-// a two-second start, threads, peak resident memory, and the X server's CPU beside it. The
-// still picture is ended by a key and the time that takes is reported.
+// a two-second start, threads, peak resident memory, and the X server's CPU beside it. Then
+// the still picture is started again a few times and stopped by a key: the time from the key
+// reaching the window to the window's first change (playback has stopped and the program is
+// closing it), and to the program's exit, both as an X client watching the window sees them.
 //
 // Targets: at most 0.25x ffplay's CPU for each animated case, at most 3% of one core for the
 // still picture, under 60 MB resident (the peak of the process and of any child it waited for,
@@ -22,8 +24,12 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -44,6 +50,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double RATIO_TARGET = 0.25;
 constexpr double STILL_TARGET = 3.0;  // % of one core
 constexpr double RESIDENT_TARGET_MB = 60.0;
+constexpr int KEY_TRIALS = 12;
 
 bool judged = true;  // --no-targets: figures for the record only
 bool missed = false;
@@ -147,11 +154,10 @@ struct Run {
     int threads = 0;
     double resident = 0;  // MiB
     std::string road;
-    double key_ms = -1;  // when ended by a key
 };
 
 Run measure(const std::vector<std::string>& args, const std::vector<std::string>& env, pid_t xvfb,
-            double seconds, bool end_by_key) {
+            double seconds) {
     Run r;
     const pid_t pid = spawn(args, env);
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -168,26 +174,136 @@ Run measure(const std::vector<std::string>& args, const std::vector<std::string>
     r.threads = threads(pid);
     r.road = road(pid);
     if (waitpid(pid, nullptr, WNOHANG) != 0) return r;
-    if (end_by_key) {
-        const pid_t tool = spawn({"xdotool", "key", "space"});
-        waitpid(tool, nullptr, 0);
-        const auto sent = Clock::now();
-        int status = 0;
-        rusage usage = {};
-        while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-            if (Clock::now() - sent > std::chrono::seconds(10)) {
-                r.resident = stop(pid);
-                return r;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        r.key_ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-        r.resident = usage.ru_maxrss / 1024.0;
-    } else {
-        r.resident = stop(pid);
-    }
+    r.resident = stop(pid);
     r.ok = true;
     return r;
+}
+
+// The program's window on `display`, found by the process that made it, watched for a key
+// and for what the program does to the window next.
+class KeyWatch {
+  public:
+    KeyWatch(const std::string& display, pid_t pid) : x_(XOpenDisplay(display.c_str())) {
+        if (x_ == nullptr) return;
+        const Window root = DefaultRootWindow(x_);
+        const Atom pid_atom = XInternAtom(x_, "_NET_WM_PID", False);
+        Window parent, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(x_, root, &root_, &parent, &children, &count);
+        for (unsigned i = 0; i < count && window_ == 0; ++i) {
+            Atom type;
+            int format;
+            unsigned long items, after;
+            unsigned char* value = nullptr;
+            if (XGetWindowProperty(x_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &value) == Success &&
+                value != nullptr && items == 1 &&
+                static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid) {
+                window_ = children[i];
+            }
+            if (value != nullptr) XFree(value);
+        }
+        if (children != nullptr) XFree(children);
+        if (window_ == 0) return;
+        // Key presses may be selected by many clients at once; SDL's messages to the root
+        // and the window's changes reach every client that asks for the root's substructure.
+        XSelectInput(x_, window_, KeyPressMask | StructureNotifyMask);
+        XSelectInput(x_, root, SubstructureNotifyMask);
+        XSync(x_, False);
+    }
+    ~KeyWatch() {
+        if (x_ != nullptr) XCloseDisplay(x_);
+    }
+    KeyWatch(const KeyWatch&) = delete;
+    KeyWatch& operator=(const KeyWatch&) = delete;
+
+    bool ok() const { return window_ != 0; }
+
+    // When the next key press reached the window and when the window was first touched after
+    // it; false if either did not come within 5 s.
+    bool key_then_change(Clock::time_point* key, Clock::time_point* change) {
+        bool pressed = false;
+        const auto limit = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < limit) {
+            if (XPending(x_) == 0) {
+                pollfd p = {ConnectionNumber(x_), POLLIN, 0};
+                poll(&p, 1, 50);
+                continue;
+            }
+            XEvent e;
+            XNextEvent(x_, &e);
+            const auto now = Clock::now();
+            if (e.type == KeyPress && e.xkey.window == window_ && !pressed) {
+                *key = now;
+                pressed = true;
+            } else if (pressed && touches_window(e)) {
+                *change = now;
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    bool touches_window(const XEvent& e) const {
+        switch (e.type) {
+            case ClientMessage:
+                return e.xclient.window == window_;
+            case ConfigureNotify:
+                return e.xconfigure.window == window_;
+            case UnmapNotify:
+                return e.xunmap.window == window_;
+            case DestroyNotify:
+                return e.xdestroywindow.window == window_;
+            default:
+                return false;
+        }
+    }
+
+    Display* x_;
+    Window root_ = 0;
+    Window window_ = 0;
+};
+
+struct KeyTrials {
+    std::vector<double> stopped_ms, exit_ms;
+};
+
+// The still picture started `count` times and stopped by a key a little over a second in.
+KeyTrials key_trials(const std::string& karvelo, const std::string& still,
+                     const std::vector<std::string>& env, const std::string& display, int count) {
+    KeyTrials t;
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> extra_ms(0, 300);
+    for (int i = 0; i < count; ++i) {
+        const pid_t pid = spawn({karvelo, still}, env);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000 + extra_ms(random)));
+        KeyWatch watch(display, pid);
+        if (!watch.ok()) {
+            stop(pid);
+            continue;
+        }
+        const pid_t tool = spawn({"xdotool", "key", "space"});
+        Clock::time_point key, change;
+        const bool seen = watch.key_then_change(&key, &change);
+        int status = 0;
+        const auto limit = Clock::now() + std::chrono::seconds(10);
+        while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const auto exited = Clock::now();
+        waitpid(tool, nullptr, 0);
+        if (exited >= limit) stop(pid);
+        if (!seen || exited >= limit) continue;
+        t.stopped_ms.push_back(std::chrono::duration<double, std::milli>(change - key).count());
+        t.exit_ms.push_back(std::chrono::duration<double, std::milli>(exited - key).count());
+    }
+    return t;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 void write_file(const std::string& path, const fli_writer::Bytes& bytes) {
@@ -312,7 +428,7 @@ int main(int argc, char** argv) {
              {Case{std::filesystem::path(demo).filename().string(), demo, false},
               Case{"full screen, speed 0", full, false}, Case{"still picture", still, true}}) {
             const std::string what = size + " " + c.name;
-            const Run k = measure({karvelo, c.path}, env, xvfb, seconds, c.still);
+            const Run k = measure({karvelo, c.path}, env, xvfb, seconds);
             if (!k.ok) {
                 std::printf("%s, karvelo: ended early or did not stop%s\n", what.c_str(),
                             target("to play and stop", false).c_str());
@@ -320,7 +436,19 @@ int main(int argc, char** argv) {
             }
             if (c.still) {
                 report(what, "karvelo", k, target("at most 3% of one core", k.cpu <= STILL_TARGET));
-                std::printf("%s, key to exit: %.1f ms\n", what.c_str(), k.key_ms);
+                const KeyTrials t = key_trials(karvelo, c.path, env, display, KEY_TRIALS);
+                if (t.stopped_ms.size() == KEY_TRIALS) {
+                    std::printf(
+                        "%s, key to playback stopped: %d trials, median %.2f ms, worst %.2f ms; "
+                        "key to exit: median %.1f ms\n",
+                        what.c_str(), KEY_TRIALS, median(t.stopped_ms),
+                        *std::max_element(t.stopped_ms.begin(), t.stopped_ms.end()),
+                        median(t.exit_ms));
+                } else {
+                    std::printf("%s, key: %zu of %d trials stopped%s\n", what.c_str(),
+                                t.stopped_ms.size(), KEY_TRIALS,
+                                target("every one", false).c_str());
+                }
             } else {
                 report(what, "karvelo", k);
             }
@@ -328,7 +456,7 @@ int main(int argc, char** argv) {
                 const Run f = measure({"ffplay", "-loglevel", "quiet", "-nostats", "-noborder",
                                        "-x", std::to_string(width), "-y", std::to_string(height),
                                        "-left", "0", "-top", "0", "-loop", "0", "-an", c.path},
-                                      {}, xvfb, seconds, false);
+                                      {}, xvfb, seconds);
                 if (f.ok && f.cpu > 0) {
                     report(what, "ffplay", f);
                     const double ratio = k.cpu / f.cpu;
