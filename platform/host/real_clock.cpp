@@ -39,8 +39,9 @@ void real_sleep_until_ns(uint64_t wake_ns) {
     timespec ts;
     ts.tv_sec = static_cast<time_t>(wake_ns / 1000000000u);
     ts.tv_nsec = static_cast<long>(wake_ns % 1000000000u);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-    }
+    // SIGINT and SIGTERM end the sleep (it is never restarted): the virtual PC looks at them
+    // at once and sleeps again if nothing came of them.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
 
 }  // namespace vpc

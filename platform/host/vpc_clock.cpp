@@ -93,8 +93,9 @@ uint64_t clock_now() {
 
 void clock_catch_up(uint64_t when) {
     const ClockState& s = state();
-    if (s.is_virtual || host_clock() >= when) return;
-    s.host.sleep_until_ns(host_ns_at(when));
+    if (s.is_virtual) return;
+    // A signal may end a sleep early.
+    while (host_clock() < when) s.host.sleep_until_ns(host_ns_at(when));
 }
 
 void clock_run_due_events() {

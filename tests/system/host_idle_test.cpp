@@ -28,13 +28,16 @@ constexpr uint64_t MS = 1000000;
 constexpr uint64_t SLICE_NS = 2 * MS;
 
 // Each reading of the host's clock stands for the program's work since the last, and each
-// sleep ends a little after its time, as a real one does.
+// sleep ends a little after its time, as a real one does, or now and then half-way, as one
+// that a signal ends.
 constexpr uint64_t READ_NS = 40;
 constexpr uint64_t OVERSLEEP_NS = 5000;
+constexpr int CUT_SHORT_EVERY = 7;
 
 struct Host {
     uint64_t ns = 1000 * MS;
     int sleeps = 0;
+    int cut_short = 0;
     uint64_t worst_lead = 0;  // clocks by which the program's time was ahead at a sleep
 };
 Host host;
@@ -59,7 +62,12 @@ void host_sleep_until_ns(uint64_t wake_ns) {
     const uint64_t at = host_clock_at(host.ns);
     host.worst_lead = std::max(host.worst_lead, now > at ? now - at : 0);
     ++host.sleeps;
-    host.ns = std::max(host.ns, wake_ns) + OVERSLEEP_NS;
+    if (host.sleeps % CUT_SHORT_EVERY == 0 && wake_ns > host.ns) {
+        ++host.cut_short;
+        host.ns += (wake_ns - host.ns) / 2;
+    } else {
+        host.ns = std::max(host.ns, wake_ns) + OVERSLEEP_NS;
+    }
 }
 
 // The window: pictures noted at the host's time, and keys typed at given host times, seen
@@ -166,7 +174,7 @@ TEST_P(HostIdle, AStillPictureWakesTheHostOnceALeadAndTheProgramSeesEveryUnit) {
     const double unit_ns = 1e9 * UNIT / vpc::CLOCK_HZ;
     const double every_ns = std::max(
         unit_ns, std::min(static_cast<double>(lead_ns()) - unit_ns, static_cast<double>(SLICE_NS)));
-    EXPECT_LE(host.sleeps, seconds * 1e9 / every_ns * 1.02 + 10);
+    EXPECT_LE(host.sleeps - host.cut_short, seconds * 1e9 / every_ns * 1.02 + 10);
     // Each ask waits for the next unit: none is skipped, and none seen twice.
     for (size_t i = 2; i < asks.clocks.size(); ++i) {
         EXPECT_EQ(asks.clocks[i] / UNIT, asks.clocks[i - 1] / UNIT + 1) << "ask " << i;
