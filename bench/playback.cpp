@@ -270,6 +270,11 @@ void report_stop_latency(int trials) {
         std::atomic<int64_t> sent_ns{0};
         const int delay = delay_us(random);
         std::thread stopper([&] {
+            // The signal is the player's thread's to take, as in the one-threaded program.
+            sigset_t mask;
+            sigemptyset(&mask);
+            sigaddset(&mask, SIGTERM);
+            pthread_sigmask(SIG_BLOCK, &mask, nullptr);
             std::this_thread::sleep_for(std::chrono::microseconds(delay));
             sent_ns = Clock::now().time_since_epoch().count();
             kill(getpid(), SIGTERM);
