@@ -29,7 +29,6 @@ struct HostTime {
     // The longest sleep before the display's events are looked at again.
     uint64_t slice_ns;
 };
-HostTime host_time();
 
 // The real clock follows the host's monotonic clock from the local time of day at the call.
 void clock_use_real();
