@@ -13,10 +13,10 @@
 #include "machine.h"
 #include "player.h"
 #include "temp_file.h"
-#include "vpc_clock.h"
-#include "vpc_keyboard.h"
 #include "video_mode.h"
 #include "vpc.h"
+#include "vpc_clock.h"
+#include "vpc_keyboard.h"
 
 using testing_pc::TempFile;
 using testing_pc::TestMachine;
@@ -26,6 +26,7 @@ namespace {
 constexpr uint64_t UNIT = vpc::CLOCKS_PER_UNIT;
 constexpr uint64_t MS = 1000000;
 constexpr uint64_t SLICE_NS = 2 * MS;
+constexpr uint64_t START_NS = 1000 * MS;  // the host's time at testing_pc::MIDDAY
 
 // Each reading of the host's clock stands for the program's work since the last, and each
 // sleep ends a little after its time, as a real one does, or now and then half-way, as one
@@ -35,7 +36,7 @@ constexpr uint64_t OVERSLEEP_NS = 5000;
 constexpr int CUT_SHORT_EVERY = 7;
 
 struct Host {
-    uint64_t ns = 1000 * MS;
+    uint64_t ns = START_NS;
     int sleeps = 0;
     int cut_short = 0;
     uint64_t worst_lead = 0;  // clocks by which the program's time was ahead at a sleep
@@ -48,13 +49,13 @@ uint64_t host_now_ns() {
 }
 
 uint64_t host_clock_at(uint64_t ns) {
-    return testing_pc::MIDDAY + static_cast<uint64_t>(static_cast<vpc::uint128>(ns - 1000 * MS) *
+    return testing_pc::MIDDAY + static_cast<uint64_t>(static_cast<vpc::uint128>(ns - START_NS) *
                                                       vpc::CLOCK_HZ / 1000000000u);
 }
 
 uint64_t ns_at(uint64_t clock) {
-    return 1000 * MS + static_cast<uint64_t>(static_cast<vpc::uint128>(clock - testing_pc::MIDDAY) *
-                                             1000000000u / vpc::CLOCK_HZ);
+    return START_NS + static_cast<uint64_t>(static_cast<vpc::uint128>(clock - testing_pc::MIDDAY) *
+                                            1000000000u / vpc::CLOCK_HZ);
 }
 
 void host_sleep_until_ns(uint64_t wake_ns) {
