@@ -157,13 +157,14 @@ const char* mark(bool met) {
     return met ? "" : "  MISS";
 }
 
-// Mean of the sizes, mean and worst, in seconds.
+// Errors in seconds: their mean size, mean, least and worst size.
 struct Errors {
-    double sum_abs = 0, sum = 0, worst = 0;
+    double sum_abs = 0, sum = 0, least = 1e9, worst = 0;
     size_t count = 0;
     void add(double error) {
         sum += error;
         sum_abs += std::fabs(error);
+        least = std::min(least, error);
         worst = std::max(worst, std::fabs(error));
         ++count;
     }
@@ -246,14 +247,7 @@ void report_intervals(int16_t speed, double seconds) {
     std::printf(
         "speed %d pictures: %zu shown, after the start of their retrace by mean %+.1f us%s, "
         "earliest %+.1f us, worst %.1f us\n",
-        speed, late.count, late.mean() * 1e6, mark(late.mean_abs() < unit),
-        [&] {
-            double earliest = 1;
-            for (const Picture& p : pictures) {
-                earliest = std::min(earliest, host_seconds(p.shown) - host_seconds_of(p.retrace));
-            }
-            return earliest * 1e6;
-        }(),
+        speed, late.count, late.mean() * 1e6, mark(late.mean_abs() < unit), late.least * 1e6,
         late.worst * 1e6);
 }
 
