@@ -30,7 +30,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -187,9 +186,9 @@ class KeyWatch {
         if (x_ == nullptr) return;
         const Window root = DefaultRootWindow(x_);
         const Atom pid_atom = XInternAtom(x_, "_NET_WM_PID", False);
-        Window parent, *children = nullptr;
+        Window root_again, parent, *children = nullptr;
         unsigned count = 0;
-        XQueryTree(x_, root, &root_, &parent, &children, &count);
+        XQueryTree(x_, root, &root_again, &parent, &children, &count);
         for (unsigned i = 0; i < count && window_ == 0; ++i) {
             Atom type;
             int format;
@@ -261,7 +260,6 @@ class KeyWatch {
     }
 
     Display* x_;
-    Window root_ = 0;
     Window window_ = 0;
 };
 
