@@ -20,9 +20,7 @@ void report(long done, long total, void* context) {
 
 }  // namespace
 
-void AnimationBuilder::add(SourcePicture&& picture) {
-    if (frames_.size() == MAX_FRAMES) throw ToolError("more than 32767 frames");
-    delays_ms_.push_back(picture.delay_ms);
+AnimationBuilder::Frame AnimationBuilder::prepare(SourcePicture&& picture) const {
     Frame frame;
     const bool screen_sized = picture.width == PICTURE_WIDTH && picture.height == PICTURE_HEIGHT;
     if (screen_sized && picture.paletted) {
@@ -31,8 +29,15 @@ void AnimationBuilder::add(SourcePicture&& picture) {
         frame.picture.width = PICTURE_WIDTH;
         frame.picture.height = PICTURE_HEIGHT;
         frame.picture.rgb = fit_to_screen(picture, options_.fit);
+        frame.picture.delay_ms = picture.delay_ms;
         frame.reduce = !fits_vga_palette(frame.picture.rgb);
     }
+    return frame;
+}
+
+void AnimationBuilder::add(Frame&& frame) {
+    if (frames_.size() == MAX_FRAMES) throw ToolError("more than 32767 frames");
+    delays_ms_.push_back(frame.picture.delay_ms);
     frames_.push_back(std::move(frame));
 }
 

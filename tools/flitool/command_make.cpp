@@ -1,9 +1,13 @@
 // flitool make: pictures (PNG, JPEG, animated GIF) to an FLI file.
+#include <algorithm>
+#include <mutex>
+
 #include "animation_builder.h"
 #include "atomic_file.h"
 #include "commands.h"
 #include "options.h"
 #include "output_guard.h"
+#include "parallel.h"
 #include "progress.h"
 #include "tool_error.h"
 
@@ -44,16 +48,25 @@ int command_make(const Args& args) {
     if (inputs.empty()) throw ToolError("make wants at least one picture after " + out);
 
     AnimationBuilder builder(line.build);
-    ReadNotes notes;
+    // Pictures are read and fitted on all cores, and handed on in the order given.
+    std::vector<std::vector<AnimationBuilder::Frame>> read(inputs.size());
+    std::vector<ReadNotes> notes(inputs.size());
     {
         Progress reading("reading pictures");
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            reading.step(static_cast<long>(i + 1), static_cast<long>(inputs.size()));
+        std::mutex progress_lock;
+        long done = 0;
+        parallel_for(inputs.size(), [&](size_t i) {
             read_pictures(
-                inputs[i], [&](SourcePicture&& p) { builder.add(std::move(p)); }, &notes);
-        }
+                inputs[i],
+                [&](SourcePicture&& p) { read[i].push_back(builder.prepare(std::move(p))); },
+                &notes[i]);
+            const std::lock_guard<std::mutex> hold(progress_lock);
+            reading.step(++done, static_cast<long>(inputs.size()));
+        });
     }
-    if (notes.transparency)
+    for (std::vector<AnimationBuilder::Frame>& frames : read)
+        for (AnimationBuilder::Frame& f : frames) builder.add(std::move(f));
+    if (std::any_of(notes.begin(), notes.end(), [](const ReadNotes& n) { return n.transparency; }))
         std::fputs(
             "flitool: warning: some pictures have transparent pixels; they are shown "
             "over black\n",

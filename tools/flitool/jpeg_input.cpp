@@ -29,6 +29,7 @@ void decode_jpeg(const uint8_t* data, size_t size, const PictureSink& sink) {
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
         throw ToolError("a CMYK JPEG file; save it as RGB first");
     check_source_size(width, height);
+    reserve_decoding(width, height);
     SourcePicture picture;
     picture.width = width;
     picture.height = height;

@@ -32,11 +32,12 @@ void hold_library_threads() {
 void parallel_for(size_t count, const std::function<void(size_t)>& work, int workers) {
     std::atomic<size_t> next{0};
     std::mutex failure_lock;
-    size_t failed_at = count;
+    std::atomic<size_t> failed_at{count};
     std::exception_ptr failure;
     auto run = [&] {
         hold_library_threads();
         for (size_t i; (i = next++) < count;) {
+            if (i > failed_at) continue;  // its outcome would be thrown away
             try {
                 work(i);
             } catch (...) {

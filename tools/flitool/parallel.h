@@ -9,9 +9,9 @@
 int worker_count();
 
 // work(i) for each i in [0, count), on up to `workers` threads (the caller's among them),
-// each i taken in increasing order by whichever thread is free. Once every i has run, the
-// exception of the lowest i that threw is thrown, so that which error is reported does not
-// depend on the timing of the threads.
+// each i taken in increasing order by whichever thread is free. Where some i throws, those
+// past it are not started, and once the rest have run the exception of the lowest i that
+// threw is thrown, so that which error is reported does not depend on the timing.
 void parallel_for(size_t count, const std::function<void(size_t)>& work,
                   int workers = worker_count());
 

@@ -76,6 +76,7 @@ bool read_png(MemoryReader* reader, PngErrorSlot* slot, Layout* layout, std::vec
     layout->height = png_get_image_height(png, info);
     if (static_cast<long>(layout->width) * layout->height > MAX_SOURCE_PIXELS)
         png_error(png, "the picture has more than 64 million pixels");
+    reserve_decoding(static_cast<long>(layout->width), static_cast<long>(layout->height));
     layout->paletted = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
     if (layout->paletted) {
         png_get_PLTE(png, info, &layout->entries, &layout->entry_count);

@@ -46,4 +46,11 @@ void decode_gif(const uint8_t* data, size_t size, const PictureSink& sink);
 // Throws ToolError when a picture of this size is beyond what flitool reads.
 void check_source_size(long width, long height);
 
+// Called by each decoder once it knows its picture's size, before it makes room for the
+// pixels. While read_pictures runs on several threads at once, it waits until the pictures
+// being read on the others leave room for this one, so that many large photos read side by
+// side cannot take all the memory there is; one picture alone is never kept waiting. Does
+// nothing outside read_pictures.
+void reserve_decoding(long width, long height);
+
 #endif
