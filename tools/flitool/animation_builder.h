@@ -1,6 +1,7 @@
 // From pictures of any source to the bytes of an FLI file: each picture fitted to the screen,
 // its colours reduced where it has more than 256, pictures shown longer than one step
-// (GIF delays) repeated as empty frames, then everything encoded.
+// (GIF delays) repeated as empty frames, then everything encoded at the speed the user, the
+// pictures' delays or the speed that exported frames carry give.
 #ifndef KARVELO_FLITOOL_ANIMATION_BUILDER_H
 #define KARVELO_FLITOOL_ANIMATION_BUILDER_H
 
@@ -43,6 +44,7 @@ class AnimationBuilder {
     BuildOptions options_;
     std::vector<Frame> frames_;
     std::vector<int> delays_ms_;  // -1 where the picture had none
+    std::vector<int> speeds_;     // an exported frame's speed; -1 for other pictures
 };
 
 #endif

@@ -214,6 +214,10 @@ Picture map_frame(const SourcePicture& frame, const Picture* previous, const std
 
     size_t best = 0;
     long best_cost = change_cost(*previous, candidates[0]);
+    // A paletted frame keeps the indices it came with unless another mapping is less than
+    // half as dear: the costs are rough, and a frame's own indices are what keep a sequence
+    // alike from frame to frame, as those of an exported animation do.
+    if (frame.paletted) best_cost /= 2;
     for (size_t c = 1; c < candidates.size(); ++c) {
         const long cost = change_cost(*previous, candidates[c]);
         if (cost < best_cost) {

@@ -20,7 +20,8 @@ struct SourcePicture {
     std::vector<uint8_t> indices;
     std::array<uint8_t, 768> palette{};
     int palette_entries = 0;
-    int delay_ms = -1;  // a GIF frame: how long it is shown; -1 where the file does not say
+    int delay_ms = -1;   // a GIF frame: how long it is shown; -1 where the file does not say
+    int fli_speed = -1;  // a PNG from flitool frames: its animation's speed; -1 for others
 };
 
 // The largest picture read, so that a hostile header cannot ask for gigabytes.
