@@ -61,6 +61,22 @@ void copy_row(const uint32_t* from, uint32_t* to, int count) {
 
 }  // namespace
 
+Place place_in(int screen_width, int screen_height) {
+    Place p;
+    const int64_t w = screen_width;
+    const int64_t h = screen_height;
+    if (w * 3 >= h * 4) {
+        p.height = screen_height;
+        p.width = static_cast<int>(std::min<int64_t>((h * 4 + 1) / 3, w));
+    } else {
+        p.width = screen_width;
+        p.height = static_cast<int>(std::min<int64_t>((w * 3 + 2) / 4, h));
+    }
+    p.x = (screen_width - p.width) / 2;
+    p.y = (screen_height - p.height) / 2;
+    return p;
+}
+
 void dac_palette(const uint8_t* dac, const PixelLayout& layout, uint32_t* palette) {
     const uint32_t rest = ~((0xFFu << layout.red_shift) | (0xFFu << layout.green_shift) |
                             (0xFFu << layout.blue_shift));

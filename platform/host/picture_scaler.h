@@ -29,6 +29,18 @@ constexpr uint8_t widen(uint8_t v) {
     return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
 
+// A rectangle of a screen, in its pixels.
+struct Place {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Where the picture goes on a screen of this size: the largest 4:3 rectangle, centred, its
+// sides rounded to the nearest pixel.
+Place place_in(int screen_width, int screen_height);
+
 // The DAC's 256 entries as 32-bit colours.
 void dac_palette(const uint8_t* dac, const PixelLayout& layout, uint32_t* palette);
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "bios_keys.h"
+#include "picture_scaler.h"
 #include "vpc_keyboard.h"
 #include "window_icon.h"
 
@@ -66,19 +67,8 @@ SdlDisplay::~SdlDisplay() {
 }
 
 SDL_Rect picture_rect(int output_width, int output_height) {
-    SDL_Rect r;
-    if (static_cast<int64_t>(output_width) * 3 >= static_cast<int64_t>(output_height) * 4) {
-        r.h = output_height;
-        r.w = static_cast<int>((static_cast<int64_t>(output_height) * 4 + 1) / 3);
-        if (r.w > output_width) r.w = output_width;
-    } else {
-        r.w = output_width;
-        r.h = static_cast<int>((static_cast<int64_t>(output_width) * 3 + 2) / 4);
-        if (r.h > output_height) r.h = output_height;
-    }
-    r.x = (output_width - r.w) / 2;
-    r.y = (output_height - r.h) / 2;
-    return r;
+    const picture::Place p = picture::place_in(output_width, output_height);
+    return SDL_Rect{p.x, p.y, p.width, p.height};
 }
 
 bool SdlDisplay::open(const std::string& title) {
