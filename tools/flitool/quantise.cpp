@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <cstdlib>
 
 #include "parallel.h"
 #include "picture.h"
@@ -321,7 +321,8 @@ std::vector<SourcePicture> quantise_frames(const std::vector<std::vector<uint8_t
         while (last + 1 < n && acceptable(last + 1, own[last].next_paired_error) &&
                acceptable(last, own[last].paired_error))
             ++last;
-        (last - first < 2 ? runs : unsure).push_back({first, last, {}});
+        const Run linked{first, last, {}};
+        (known(linked) ? runs : unsure).push_back(linked);
         first = last + 1;
     }
     const size_t workers = static_cast<size_t>(worker_count());
