@@ -66,11 +66,11 @@ brun:
     xor bp, bp                  // the line's start
     mov bx, 200
 brun_line:
-    mov di, bp
     lodsb
-    mov dl, al
     test al, al
     jz brun_next
+    mov dl, al
+    mov di, bp
 brun_packet:
     lodsb
     test al, al
@@ -112,19 +112,18 @@ lc:
     test bx, bx
     jz next_chunk
 lc_line:
-    mov di, bp
     lodsb
-    mov dl, al
     test al, al
     jz lc_next
+    mov dl, al
+    mov di, bp
 lc_packet:
-    lodsb
+    lodsw                       // the skip in AL, the count in AH
     mov cl, al
     add di, cx
-    lodsb
-    test al, al
+    test ah, ah
     js lc_run
-    mov cl, al
+    mov cl, ah
     shr cx, 1
     rep movsw
     adc cx, cx
@@ -133,8 +132,8 @@ lc_packet:
     jnz lc_packet
     jmp lc_next
 lc_run:
-    neg al
-    mov cl, al
+    neg ah
+    mov cl, ah
     lodsb
     mov ah, al
     shr cx, 1
@@ -159,13 +158,12 @@ colour:
     test bx, bx
     jz colour_done
 colour_packet:
-    lodsb
+    lodsw                       // the skip in AL, the count in AH
     mov cl, al
     add di, cx
     add di, cx
     add di, cx
-    lodsb
-    mov cl, al
+    mov cl, ah
     cmp cl, 1
     adc ch, 0                   // 0 colours stand for 256
     mov ax, cx
