@@ -421,10 +421,8 @@ lc_e_packet:
     lods ax, word ptr fs:[si]
     mov cl, al
     add di, cx
-lc_e_skipped:                   // AH the count, DI past the skip
-    cmp edi, dword ptr [w_pic_end]
-    ja lc_back
-    test ah, ah
+lc_e_skipped:                   // AH the count, DI past the skip (past the picture's end,
+    test ah, ah                 // the run's or literal's own test goes back)
     js lc_e_run_count
     mov cl, ah
 lc_e_literal:                   // CL the literal's length, SI on its first pixel
