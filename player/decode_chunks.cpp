@@ -20,6 +20,7 @@ void decode_chunks(ScreenDesc* screen, const FrameHeader* frame, FarPtr data, in
                       screen->height,
                       show};
     far_walk_chunks(&walk);
+    if (walk.chunks <= 0) return;
     uint16_t left = walk.left;
     FarPtr chunk = far_advance(data, walk.at);
     for (int16_t i = 0; i < walk.chunks; ++i) {

@@ -248,10 +248,10 @@ c_store:
     mov bx, ax                  // the packets
     test bx, bx
     jz 9f
-2:  lea eax, [esi + 2]
+1:  lea eax, [esi + 2]
     cmp eax, dword ptr [w_end]
     ja 9f
-    lods ax, word ptr fs:[si]   // the skip in AL, the count in AH
+2:  lods ax, word ptr fs:[si]   // the skip in AL, the count in AH
     mov cl, al
     add dx, cx
     lea edi, [edi + ecx*2]
@@ -263,9 +263,9 @@ c_store:
     cmp eax, 256
     ja 5f                       // past entry 255
     lea eax, [ecx + ecx*2]
-    add eax, esi
+    lea eax, [eax + esi + 2]
     cmp eax, dword ptr [w_end]
-    ja 5f                       // cut by the payload's end
+    ja 4f                       // no next packet's skip and count after the colours
     add dx, cx
     lea ecx, [ecx + ecx*2]
     rep movs byte ptr es:[di], byte ptr fs:[si]
@@ -274,6 +274,15 @@ c_store:
 9:  xor ecx, ecx
     pop es
     ret
+4:  sub eax, 2
+    cmp eax, dword ptr [w_end]
+    ja 5f                       // cut by the payload's end
+    add dx, cx
+    lea ecx, [ecx + ecx*2]
+    rep movs byte ptr es:[di], byte ptr fs:[si]
+    dec bx
+    jnz 1b
+    jmp 9b
 // The last packet: the whole colours that fit in the map and the payload.
 5:  cmp dx, 256
     jae 9b

@@ -57,7 +57,7 @@ w_k:        .skip 1     // packets a line of this stretch may have
 \name:
 .if \pic
     cmp edi, dword ptr [w_pic_lim]
-    ja brun_e_packet
+    ja brun_f_e_packet
 .endif
     lods al, byte ptr fs:[si]
     test al, al
@@ -65,7 +65,7 @@ w_k:        .skip 1     // packets a line of this stretch may have
     mov cl, al
 .if \pay
     cmp esi, dword ptr [w_run_lim]
-    jg brun_e_run
+    jg brun_f_e_run
 .endif
     lods al, byte ptr fs:[si]
     mov ah, al
@@ -73,8 +73,8 @@ w_k:        .skip 1     // packets a line of this stretch may have
     rep stos word ptr es:[di], ax
     adc cx, cx
     rep stos byte ptr es:[di], al
-    dec dl
-    jnz \name
+    sub dl, 1
+    jnc \name
     jmp \next
 \name\()_literal:
     neg al
@@ -82,14 +82,14 @@ w_k:        .skip 1     // packets a line of this stretch may have
 .if \pay
     lea eax, [esi+ecx]
     cmp eax, dword ptr [w_end_m]
-    jg brun_e_literal
+    jg brun_f_e_literal
 .endif
     shr cx, 1
     rep movs word ptr es:[di], word ptr fs:[si]
     adc cx, cx
     rep movs byte ptr es:[di], byte ptr fs:[si]
-    dec dl
-    jnz \name
+    sub dl, 1
+    jnc \name
 .if \jump
     jmp \next
 .endif
@@ -102,7 +102,7 @@ w_k:        .skip 1     // packets a line of this stretch may have
     add di, cx
 .if \pic
     cmp edi, dword ptr [w_pic_lim]
-    ja lc_e_skipped
+    ja lc_f_e_skipped
 .endif
     test ah, ah
     js \name\()_run
@@ -110,21 +110,21 @@ w_k:        .skip 1     // packets a line of this stretch may have
 .if \pay
     lea eax, [esi+ecx]
     cmp eax, dword ptr [w_end_m]
-    jg lc_e_literal
+    jg lc_f_e_literal
 .endif
     shr cx, 1
     rep movs word ptr es:[di], word ptr fs:[si]
     adc cx, cx
     rep movs byte ptr es:[di], byte ptr fs:[si]
-    dec dl
-    jnz \name
+    sub dl, 1
+    jnc \name
     jmp \next
 \name\()_run:
     neg ah
     mov cl, ah
 .if \pay
     cmp esi, dword ptr [w_run_lim]
-    jg lc_e_run
+    jg lc_f_e_run
 .endif
     lods al, byte ptr fs:[si]
     mov ah, al
@@ -132,8 +132,8 @@ w_k:        .skip 1     // packets a line of this stretch may have
     rep stos word ptr es:[di], ax
     adc cx, cx
     rep stos byte ptr es:[di], al
-    dec dl
-    jnz \name
+    sub dl, 1
+    jnc \name
 .if \jump
     jmp \next
 .endif
@@ -149,21 +149,22 @@ w_k:        .skip 1     // packets a line of this stretch may have
 
 // The lines of one road: \f is brun or lc, \m is line (tested by the line) or packet (by
 // the packet), \most the pixels a packet may take, \need the bytes a line needs to start.
+// On these roads DL counts the packets after the current one, so that one compare of the
+// count less one with K sorts out an empty line and one with more packets than K.
 .macro LINES f, m, most, need
 \f\()_\m\()_line:
     lods al, byte ptr fs:[si]
-    test al, al
-    jz \f\()_\m\()_empty
-    mov dl, al
 \f\()_\m\()_counted:
+    dec al
+    cmp al, byte ptr [w_k]
+    jae \f\()_\m\()_other
+    mov dl, al
 .ifc \m, line
     imul edi, edx, 129
-    add edi, esi
+    lea edi, [edi+esi+129]
     cmp edi, dword ptr [w_end_m]
     jg \f\()_\m\()_near_end
 .endif
-    cmp dl, byte ptr [w_k]
-    ja \f\()_\m\()_many
     mov edi, ebx
 .ifc \m, line
     PACKETS \f, \f\()_\m\()_free, 0, 0, \f\()_\m\()_next, 0
@@ -176,37 +177,47 @@ w_k:        .skip 1     // packets a line of this stretch may have
     jnz \f\()_\m\()_line
     jmp \f\()_\m\()_stretch_end
 
-// More packets than K: the picture by multiplication.
-\f\()_\m\()_many:
+// An empty line, or more packets than K: then the picture by multiplication.
+\f\()_\m\()_other:
+    inc al
+    jz \f\()_\m\()_empty
+    mov dl, al
+    dec dl
     imul eax, edx, \most
-    add eax, ebx
+    lea eax, [eax+ebx+\most]
     cmp eax, dword ptr [w_pic_end]
-    mov edi, ebx
 .ifc \m, line
-    jbe \f\()_\m\()_free
+    ja \f\()_\m\()_far
+    imul edi, edx, 129
+    lea edi, [edi+esi+129]
+    cmp edi, dword ptr [w_end_m]
+    mov edi, ebx
+    jle \f\()_\m\()_free
+    jmp \f\()_\m\()_paid
+\f\()_\m\()_far:
+    imul edi, edx, 129
+    lea edi, [edi+esi+129]
+    cmp edi, dword ptr [w_end_m]
+    mov edi, ebx
+    jg \f\()_\m\()_both
     PACKETS \f, \f\()_\m\()_pictured, 0, 1, \f\()_\m\()_next, 1
 
 // A line whose packets at their largest may reach the payload's end.
 \f\()_\m\()_near_end:
-    cmp dl, byte ptr [w_k]
-    ja \f\()_\m\()_near_end_many
     mov edi, ebx
     PACKETS \f, \f\()_\m\()_paid, 1, 0, \f\()_\m\()_next, 1
-\f\()_\m\()_near_end_many:
-    imul eax, edx, \most
-    add eax, ebx
-    cmp eax, dword ptr [w_pic_end]
+.else
     mov edi, ebx
-.endif
     jbe \f\()_\m\()_paid
+.endif
     PACKETS \f, \f\()_\m\()_both, 1, 1, \f\()_\m\()_next, 1
 
-// Empty lines: the count bytes to the stretch's end, and what a line needs to start after
-// them, tested once.
+// Empty lines: the count bytes to the stretch's end tested once, and what a line needs to
+// start where they end.
 \f\()_\m\()_empty:
     movzx eax, word ptr [w_seg]
-    add eax, esi
-    cmp eax, dword ptr [w_end_m]
+    lea eax, [eax+esi-1]
+    cmp eax, dword ptr [w_end]
     jg \f\()_e_next
 \f\()_\m\()_empty_next:
     add bx, word ptr [w_stride]
@@ -216,6 +227,10 @@ w_k:        .skip 1     // packets a line of this stretch may have
     test al, al
     jz \f\()_\m\()_empty_next
     mov dl, al
+    lea eax, [esi+\need-1]
+    cmp eax, dword ptr [w_end]
+    ja \f\()_e_counted
+    mov al, dl
     jmp \f\()_\m\()_counted
 
 \f\()_\m\()_stretch_end:
@@ -227,6 +242,13 @@ w_k:        .skip 1     // packets a line of this stretch may have
     cmp eax, dword ptr [w_end]
     ja \f\()_e_line
     jmp \f\()_\m\()_line
+.endm
+
+// Into the exact road from the others, where DL counts one packet fewer.
+.macro INTO_EXACT f, to
+\f\()_f_e_\to:
+    inc dl
+    jmp \f\()_e_\to
 .endm
 
 // A walk's start: \need the bytes a line needs to start, \most the pixels a packet may
@@ -281,11 +303,34 @@ w_k:        .skip 1     // packets a line of this stretch may have
 .endm
 
 // The next stretch: from the line at BX, [w_lines] lines left (at least one); AX the pixels
-// a packet may take. K packets at their largest fill at most half the room below the
-// stretch's first line, and the stretch goes on while they fit below its lines.
+// a packet may take. All of them when their last leaves room for 16 packets at their
+// largest or more; otherwise K packets fill at most half the room below the stretch's
+// first line, and the stretch goes on while they fit below its lines.
 stretch:
     movzx edi, ax
+    movzx eax, word ptr [w_lines]
+    dec eax
+    movzx ecx, word ptr [w_stride]
+    imul eax, ecx
     mov ecx, dword ptr [w_pic_end]
+    sub ecx, ebx
+    sub ecx, eax                // the room below the last line
+    mov eax, ecx
+    xor edx, edx
+    div edi
+    cmp eax, 16
+    jb 3f
+    cmp eax, 255
+    jbe 4f
+    mov eax, 255
+4:  mov byte ptr [w_k], al
+    mov ax, word ptr [w_lines]
+    mov word ptr [w_seg], ax
+    mov word ptr [w_lines], 0
+    xor ecx, ecx
+    xor edx, edx
+    ret
+3:  mov ecx, dword ptr [w_pic_end]
     sub ecx, ebx                // the room, more than 0
     mov eax, ecx
     xor edx, edx
@@ -323,6 +368,9 @@ stretch:
     WALK brun, 128, 2
     LINES brun, line, 128, 2
     LINES brun, packet, 128, 2
+    INTO_EXACT brun, packet
+    INTO_EXACT brun, run
+    INTO_EXACT brun, literal
 
 brun_e_line:
     cmp esi, dword ptr [w_end]
@@ -331,6 +379,7 @@ brun_e_line:
     test al, al
     jz brun_e_next
     mov dl, al
+brun_e_counted:
     mov edi, ebx
 brun_e_packet:
     lea eax, [esi+2]
@@ -405,6 +454,9 @@ brun_back:
     WALK lc, 383, 3
     LINES lc, line, 383, 3
     LINES lc, packet, 383, 3
+    INTO_EXACT lc, skipped
+    INTO_EXACT lc, literal
+    INTO_EXACT lc, run
 
 lc_e_line:
     cmp esi, dword ptr [w_end]
@@ -413,6 +465,7 @@ lc_e_line:
     test al, al
     jz lc_e_next
     mov dl, al
+lc_e_counted:
     mov edi, ebx
 lc_e_packet:
     lea eax, [esi+3]
