@@ -11,10 +11,13 @@
     .code16
 
     .bss
+    .balign 4
+c_limit:    .skip 4     // the offset in FS past which no chunk may reach: the frame's end, or
+                        // the segment's
 c_walk:     .skip 2     // the ChunkWalk
-c_si:       .skip 2     // the chunk's offset in FS
-c_size:     .skip 2
-c_room:     .skip 2     // bytes from c_si that are the frame's and the segment's
+c_first:    .skip 2     // the offset in FS of the chunk at c_walk->at
+c_si:       .skip 2     // the offset in FS of the current chunk
+c_n:        .skip 2     // chunks left
 c_pic:      .skip 2     // the picture's first offset in ES
 
     .text
@@ -40,34 +43,40 @@ dos_walk_chunks:
     mov es, ax
     and cx, 15
     mov word ptr [c_pic], cx
+    movzx eax, cx               // the line walks' picture
+    add eax, 64000
+    mov dword ptr [w_pic_end], eax
+    sub eax, 128
+    mov dword ptr [w_pic_lim], eax
+    mov word ptr [w_stride], 320
     cld
-    xor esi, esi
-    mov si, [bp + 12]
-    add si, dx
-    jc c_out
-    mov ax, 0xFFFF
-    sub ax, si
-    cmp ax, [bp + 14]
+    movzx esi, word ptr [bp + 12]
+    add esi, edx
+    mov word ptr [c_first], si
+    mov word ptr [c_si], si
+    movzx eax, word ptr [bp + 14]
+    add eax, esi
+    cmp eax, 0xFFFF
     jbe 1f
-    mov ax, [bp + 14]
-1:  mov word ptr [c_room], ax
+    mov eax, 0xFFFF
+1:  mov dword ptr [c_limit], eax
+    mov ax, [bp + 16]
+    mov word ptr [c_n], ax
+    test ax, ax
+    jle c_out
 
 c_chunk:
-    cmp word ptr [bp + 16], 0
-    jle c_out
-    mov ax, word ptr [c_room]
-    cmp ax, 6
-    jb c_out                    // not even a chunk header
-    mov cx, fs:[si]             // the size's low word, as the general road takes it
+    mov word ptr [c_si], si
+    lea eax, [esi + 6]
+    cmp eax, dword ptr [c_limit]
+    ja c_out                    // not even a chunk header
+    movzx ecx, word ptr fs:[si] // the size's low word, as the general road takes it
     cmp cx, 6
     jb c_out
-    cmp cx, ax
+    lea eax, [esi + ecx]
+    cmp eax, dword ptr [c_limit]
     ja c_out
-    mov word ptr [c_si], si
-    mov word ptr [c_size], cx
-    movzx eax, cx
-    add eax, esi
-    mov dword ptr [w_end], eax  // the payload's end
+    mov dword ptr [w_end], eax  // the payload's end, and the next chunk's start
     mov ax, fs:[si + 4]         // the type
     add si, 6
     sub cx, 6                   // the payload's size
@@ -82,17 +91,20 @@ c_chunk:
     cmp ax, 13
     je c_black
 c_next:
-    mov bp, word ptr [c_walk]
-    mov cx, word ptr [c_size]
-    mov si, word ptr [c_si]
-    add si, cx
-    sub word ptr [c_room], cx
-    add [bp + 12], cx
-    sub [bp + 14], cx
-    dec word ptr [bp + 16]
-    jmp c_chunk
+    mov si, word ptr [w_end]
+    dec word ptr [c_n]
+    jnz c_chunk
+    mov word ptr [c_si], si
 
+// Where the walk stopped, and what it took.
 c_out:
+    mov bp, word ptr [c_walk]
+    mov ax, word ptr [c_si]
+    sub ax, word ptr [c_first]
+    add [bp + 12], ax
+    sub [bp + 14], ax
+    mov ax, word ptr [c_n]
+    mov [bp + 16], ax
     push ds
     pop es
     pop ebx
@@ -120,7 +132,7 @@ c_lc:
     imul bx, dx, 320
     add bx, word ptr [c_pic]
     movzx ebx, bx
-    call c_picture
+    call c_registers
     call lc_walk
     jc c_out
     jmp c_next
@@ -128,23 +140,20 @@ c_lc:
 c_brun:
     cmp cx, 2
     jb c_next
+    mov bp, word ptr [c_walk]
     mov ax, [bp + 18]           // the lines
     cmp ax, 200
     jbe 1f
     mov ax, 200
 1:  mov word ptr [w_lines], ax
     movzx ebx, word ptr [c_pic]
-    call c_picture
+    call c_registers
     call brun_walk
     jc c_out
     jmp c_next
 
-// The picture's end and stride for the line walks, and their registers.
-c_picture:
-    movzx eax, word ptr [c_pic]
-    add eax, 64000
-    mov dword ptr [w_pic_end], eax
-    mov word ptr [w_stride], 320
+// The line walks' registers.
+c_registers:
     xor ecx, ecx
     xor edx, edx
     xor edi, edi
@@ -173,6 +182,7 @@ c_black:
 // the DAC first when shown: the index wraps at 256 and goes out before each colour, and
 // only the payload's end stops it. Then into the colour map, whole colours up to entry 255.
 c_colour:
+    mov bp, word ptr [c_walk]
     cmp word ptr [bp + 20], 0
     je 1f
     push si

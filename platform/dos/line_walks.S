@@ -35,7 +35,7 @@
 
     .bss
     .balign 4
-    .globl w_end, w_pic_end, w_stride, w_lines, w_seg
+    .globl w_end, w_pic_end, w_pic_lim, w_stride, w_lines, w_seg
 w_end:      .skip 4     // the payload's end
 w_end_m:    .skip 4     // w_end less what a line needs to start
 w_run_lim:  .skip 4     // the last offset of a run's value that leaves that much after it
@@ -262,9 +262,6 @@ w_k:        .skip 1     // packets a line of this stretch may have
     mov dword ptr [w_end_m], eax
     dec eax
     mov dword ptr [w_run_lim], eax
-    mov eax, dword ptr [w_pic_end]
-    sub eax, 128
-    mov dword ptr [w_pic_lim], eax
     mov word ptr [w_seg], 0
     cmp word ptr [w_lines], 0
     je \f\()_done
@@ -360,7 +357,7 @@ stretch:
     ret
 
 // brun_walk and lc_walk: lines from the packet count at SI, the line at BX, with [w_end],
-// [w_pic_end], [w_stride] and [w_lines] set and ECX, EDX 0. They return with SI and BX
+// [w_pic_end], [w_pic_lim], [w_stride] and [w_lines] set and ECX, EDX, EDI 0. They return with SI and BX
 // where the walk stopped and the lines left in [w_seg] + [w_lines]: the carry clear when
 // the walk went through its lines or to the payload's end, set when a line may not stay
 // inside (SI on its packet count).
@@ -555,6 +552,8 @@ dos_\f\()_lines:
     mov dword ptr [w_end], eax
     movzx eax, word ptr [bp + 6]
     mov dword ptr [w_pic_end], eax
+    sub eax, 128
+    mov dword ptr [w_pic_lim], eax
     mov ax, [bp + 8]
     mov word ptr [w_stride], ax
     mov ax, [bp + 10]
