@@ -35,7 +35,7 @@ dos_walk_chunks:
     shr ax, 4
     add ax, [bp + 2]
     mov fs, ax
-    and dx, 15
+    and edx, 15                 // (the high half as well: it is the caller's)
     mov ax, [bp + 4]            // the picture, likewise
     mov cx, ax
     shr ax, 4
@@ -132,7 +132,9 @@ c_lc:
     imul bx, dx, 320
     add bx, word ptr [c_pic]
     movzx ebx, bx
-    call c_registers
+    xor ecx, ecx
+    xor edx, edx
+    xor edi, edi
     call lc_walk
     jc c_out
     jmp c_next
@@ -147,17 +149,12 @@ c_brun:
     mov ax, 200
 1:  mov word ptr [w_lines], ax
     movzx ebx, word ptr [c_pic]
-    call c_registers
-    call brun_walk
-    jc c_out
-    jmp c_next
-
-// The line walks' registers.
-c_registers:
     xor ecx, ecx
     xor edx, edx
     xor edi, edi
-    ret
+    call brun_walk
+    jc c_out
+    jmp c_next
 
 // COPY: as many words as the payload and the picture hold, and a last odd byte.
 c_copy:
@@ -251,13 +248,14 @@ c_store:
     movzx edi, di
     xor ecx, ecx
     xor edx, edx                // the entry
-    lea eax, [esi + 2]
+    lea eax, [esi + 4]
     cmp eax, dword ptr [w_end]
-    ja 9f
+    ja 9f                       // no packet count and first packet (or none at all)
     lods ax, word ptr fs:[si]
     mov bx, ax                  // the packets
     test bx, bx
-    jz 9f
+    jnz 2f
+    jmp 9f
 1:  lea eax, [esi + 2]
     cmp eax, dword ptr [w_end]
     ja 9f
