@@ -9,7 +9,9 @@
 //     measured between the ends of successive waits;
 //   - the CPU time the process used per second of playback;
 //   - the time from a key entering the buffer to play_until_key returning.
-// Targets: mean error under one unit (215 us), CPU under 3 %, key to return under 20 ms.
+// Targets: mean error under one unit (215 us), CPU under 3 %, key to return under 20 ms (the
+// worst of the trials). A figure off its target is followed by MISS, and the program then
+// exits with status 3.
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +103,14 @@ std::string write_animation(int16_t speed) {
 
 // The until callback of the interval run: stop_on_key's look, then the moment the look
 // returned, which is just before the reading that ends the wait.
+bool missed = false;
+
+// "  MISS" for a figure off its target.
+const char* mark(bool met) {
+    if (!met) missed = true;
+    return met ? "" : "  MISS";
+}
+
 struct IntervalRun {
     double seconds = 0;
     Clock::time_point start;
@@ -152,11 +162,12 @@ void report_intervals(int16_t speed, double seconds) {
         std::printf("speed %d: no intervals measured\n", speed);
         return;
     }
+    const double unit = 256.0 / vpc::CLOCK_HZ;
     std::printf(
-        "speed %d (interval %.3f ms): %zu intervals, error mean |%.1f| us (signed %+.1f us), "
-        "worst %.1f us; CPU %.2f %% of one core\n",
-        speed, expected * 1e3, count, sum_abs / count * 1e6, sum / count * 1e6, worst * 1e6,
-        cpu / wall * 100);
+        "speed %d (interval %.3f ms): %zu intervals, error mean |%.1f| us%s (signed %+.1f us), "
+        "worst %.1f us; CPU %.2f %% of one core%s\n",
+        speed, expected * 1e3, count, sum_abs / count * 1e6, mark(sum_abs / count < unit),
+        sum / count * 1e6, worst * 1e6, cpu / wall * 100, mark(cpu / wall < 0.03));
 }
 
 struct KeyTrial {
@@ -191,8 +202,9 @@ void report_key_latency(int trials) {
     std::sort(latencies.begin(), latencies.end());
     double sum = 0;
     for (double l : latencies) sum += l;
-    std::printf("key to return: %d trials, mean %.1f us, median %.1f us, worst %.1f us\n", trials,
-                sum / trials * 1e6, latencies[latencies.size() / 2] * 1e6, latencies.back() * 1e6);
+    std::printf("key to return: %d trials, mean %.1f us, median %.1f us, worst %.1f us%s\n", trials,
+                sum / trials * 1e6, latencies[latencies.size() / 2] * 1e6, latencies.back() * 1e6,
+                mark(latencies.back() < 0.020));
 }
 
 }  // namespace
@@ -205,5 +217,5 @@ int main(int argc, char** argv) {
     // retrace and cannot keep the pace, here as on a PC. Speed 2 is the fastest that can.
     for (int16_t speed : {5, 2}) report_intervals(speed, seconds);
     report_key_latency(20);
-    return 0;
+    return missed ? 3 : 0;
 }

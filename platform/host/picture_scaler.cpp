@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace picture {
 namespace {
 
@@ -16,7 +20,62 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
     return odd | even;
 }
 
+// A whole row of blends with one weight: four pixels at a time where SSE2 is there, stored
+// past the caches as copy_row does.
+void blend_row(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t weight) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) {
+        out[x] = blend(a[x], b[x], weight);
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i second = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i first = _mm_set1_epi16(static_cast<short>(256 - weight));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), first),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), second));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), first),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), second));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    }
+#endif
+    for (; x < count; ++x) out[x] = blend(a[x], b[x], weight);
+}
+
+// An output row is written once and next read by whoever shows the surface, not by us:
+// stored past the caches where SSE2 can.
+void copy_row(const uint32_t* from, uint32_t* to, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x < count && (reinterpret_cast<uintptr_t>(to + x) & 15) != 0; ++x) to[x] = from[x];
+    for (; x + 4 <= count; x += 4) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+    }
+#endif
+    for (; x < count; ++x) to[x] = from[x];
+}
+
 }  // namespace
+
+Place place_in(int screen_width, int screen_height) {
+    Place p;
+    const int64_t w = screen_width;
+    const int64_t h = screen_height;
+    if (w * 3 >= h * 4) {
+        p.height = screen_height;
+        p.width = static_cast<int>(std::min<int64_t>((h * 4 + 1) / 3, w));
+    } else {
+        p.width = screen_width;
+        p.height = static_cast<int>(std::min<int64_t>((w * 3 + 2) / 4, h));
+    }
+    p.x = (screen_width - p.width) / 2;
+    p.y = (screen_height - p.height) / 2;
+    return p;
+}
 
 void dac_palette(const uint8_t* dac, const PixelLayout& layout, uint32_t* palette) {
     const uint32_t rest = ~((0xFFu << layout.red_shift) | (0xFFu << layout.green_shift) |
@@ -89,15 +148,39 @@ void PictureScaler::resize(int width, int height) {
     if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
-    columns_ = taps(WIDTH, width);
     rows_ = taps(HEIGHT, height);
-    across_.assign(static_cast<size_t>(width) * HEIGHT, 0);
+    // Across, the taps run in order: some outputs of picture pixel x alone, then at most one
+    // blend of x and x + 1 (a picture pixel may also show only in blends, or not at all when
+    // the output is narrower than the picture).
+    runs_.assign(WIDTH, Run{});
+    for (const Tap& t : taps(WIDTH, width)) {
+        Run& r = runs_[t.first];
+        if (t.weight == 0) {
+            ++r.alone;
+        } else {
+            r.blend = t.weight;
+        }
+    }
+    across_.assign(static_cast<size_t>(width + ROW_SLACK) * HEIGHT, 0);
     fresh_ = true;
 }
 
+// A row across holds ROW_SLACK pixels more than the output, so that a run may be stored four
+// pixels at a time past its end: what lands beyond is overwritten by the next run.
 void PictureScaler::scale_row(const uint32_t* row, uint32_t* out) const {
-    for (const Tap& c : columns_) {
-        *out++ = c.weight == 0 ? row[c.first] : blend(row[c.first], row[c.second], c.weight);
+    for (int x = 0; x < WIDTH; ++x) {
+        const uint32_t v = row[x];
+        const int alone = runs_[x].alone;
+#if defined(__SSE2__)
+        const __m128i four = _mm_set1_epi32(static_cast<int>(v));
+        for (int n = 0; n < alone; n += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), four);
+        }
+#else
+        for (int n = 0; n < alone; ++n) out[n] = v;
+#endif
+        out += alone;
+        if (runs_[x].blend != 0) *out++ = blend(v, row[x + 1], runs_[x].blend);
     }
 }
 
@@ -107,23 +190,24 @@ RowSpan PictureScaler::scale(const uint32_t* picture, const std::array<bool, HEI
     if (width_ == 0) return span;
     const bool all = fresh_;
     for (int y = 0; y < HEIGHT; ++y) {
-        if (all || changed[y]) scale_row(picture + y * WIDTH, across_.data() + y * width_);
+        if (all || changed[y]) scale_row(picture + y * WIDTH, across_row(y));
     }
-    const size_t row_bytes = static_cast<size_t>(width_) * sizeof(uint32_t);
     for (int y = 0; y < height_; ++y) {
         const Tap& r = rows_[y];
         if (!all && !changed[r.first] && !changed[r.second]) continue;
         auto* out = reinterpret_cast<uint32_t*>(dest + y * pitch);
-        const uint32_t* a = across_.data() + static_cast<size_t>(r.first) * width_;
+        const uint32_t* a = across_row(r.first);
         if (r.weight == 0) {
-            std::memcpy(out, a, row_bytes);
+            copy_row(a, out, width_);
         } else {
-            const uint32_t* b = across_.data() + static_cast<size_t>(r.second) * width_;
-            for (int x = 0; x < width_; ++x) out[x] = blend(a[x], b[x], r.weight);
+            blend_row(a, across_row(r.second), out, width_, r.weight);
         }
         span.first = std::min(span.first, y);
         span.end = y + 1;
     }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
     fresh_ = false;
     return span;
 }

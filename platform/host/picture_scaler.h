@@ -29,6 +29,18 @@ constexpr uint8_t widen(uint8_t v) {
     return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
 
+// A rectangle of a screen, in its pixels.
+struct Place {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Where the picture goes on a screen of this size: the largest 4:3 rectangle, centred, its
+// sides rounded to the nearest pixel.
+Place place_in(int screen_width, int screen_height);
+
 // The DAC's 256 entries as 32-bit colours.
 void dac_palette(const uint8_t* dac, const PixelLayout& layout, uint32_t* palette);
 
@@ -81,13 +93,24 @@ class PictureScaler {
         uint16_t second;
         uint16_t weight;
     };
+    static constexpr int ROW_SLACK = 4;
     static std::vector<Tap> taps(int picture_size, int output_size);
+    uint32_t* across_row(int y) {
+        return across_.data() + static_cast<size_t>(y) * (width_ + ROW_SLACK);
+    }
     void scale_row(const uint32_t* row, uint32_t* out) const;
+
+    // Across, per picture pixel: how many outputs show it alone, then the weight of the one
+    // blend towards the next (0: none).
+    struct Run {
+        uint16_t alone = 0;
+        uint16_t blend = 0;
+    };
 
     int width_ = 0;
     int height_ = 0;
     bool fresh_ = true;  // nothing written since the tables were made
-    std::vector<Tap> columns_;
+    std::vector<Run> runs_;
     std::vector<Tap> rows_;
     // Each picture row scaled across, kept so that blended output rows need not redo them.
     std::vector<uint32_t> across_;

@@ -4,15 +4,16 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include "bios_keys.h"
+#include "picture_scaler.h"
 #include "vpc_keyboard.h"
+#include "window_icon.h"
 
 namespace vpc {
 namespace {
 
-constexpr int PICTURE_WIDTH = 320;
-constexpr int PICTURE_HEIGHT = 200;
 // The size the window falls back to should it ever leave full screen.
 constexpr int WINDOWED_WIDTH = 640;
 constexpr int WINDOWED_HEIGHT = 480;
@@ -59,44 +60,29 @@ bool init_video() {
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-int ceil_div(int a, int b) {
-    return (a + b - 1) / b;
-}
-
-// Six-bit DAC values spread over eight bits so that 63 is full brightness.
-uint32_t dac_colour(const uint8_t* entry) {
-    auto widen = [](uint8_t v) -> uint32_t {
-        v &= 0x3F;
-        return static_cast<uint32_t>((v << 2) | (v >> 4));
-    };
-    return 0xFF000000u | widen(entry[0]) << 16 | widen(entry[1]) << 8 | widen(entry[2]);
-}
-
 }  // namespace
 
 SdlDisplay::~SdlDisplay() {
     if (window_ != nullptr) close();
 }
 
-SDL_Rect SdlDisplay::picture_rect(int output_width, int output_height) {
-    SDL_Rect r;
-    if (static_cast<int64_t>(output_width) * 3 >= static_cast<int64_t>(output_height) * 4) {
-        r.h = output_height;
-        r.w = static_cast<int>((static_cast<int64_t>(output_height) * 4 + 1) / 3);
-        if (r.w > output_width) r.w = output_width;
-    } else {
-        r.w = output_width;
-        r.h = static_cast<int>((static_cast<int64_t>(output_width) * 3 + 2) / 4);
-        if (r.h > output_height) r.h = output_height;
-    }
-    r.x = (output_width - r.w) / 2;
-    r.y = (output_height - r.h) / 2;
-    return r;
+SDL_Rect picture_rect(int output_width, int output_height) {
+    const picture::Place p = picture::place_in(output_width, output_height);
+    return SDL_Rect{p.x, p.y, p.width, p.height};
 }
 
 bool SdlDisplay::open(const std::string& title) {
     // Signals are the virtual PC's to turn into keys, not SDL's to turn into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The road is chosen before SDL's video starts here: the probe runs in a child of its own.
+    std::optional<Road> road =
+        forced_road(SDL_getenv("SDL_RENDER_DRIVER"), SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION"));
+    if (!road) {
+        const bool nothing_to_ask =
+            (driver_asked_for() && shows_nothing(SDL_getenv("SDL_VIDEODRIVER"))) ||
+            !graphics_device_reachable();
+        road = nothing_to_ask ? Road::SOFTWARE : road_for(probe_renderer());
+    }
     if (!init_video()) return false;
     if (shows_nothing(SDL_GetCurrentVideoDriver()) && !driver_asked_for()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -112,37 +98,38 @@ bool SdlDisplay::open(const std::string& title) {
     }
     window_ = SDL_CreateWindow(title.c_str(), desk.x, desk.y, desk.w, desk.h,
                                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ != nullptr) {
-        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, PICTURE_WIDTH, PICTURE_HEIGHT);
+    if (window_ == nullptr) {
+        close();
+        return false;
+    }
+    set_window_icon(window_);
+    // Each road stands in for the other where it cannot be had.
+    road_ = *road;
+    for (int tries = 0; tries < 2 && picture_ == nullptr; ++tries) {
+        if (road_ == Road::SOFTWARE) {
+            // The window's own surface, not one SDL would put on a renderer of its own.
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+            picture_ = open_surface_road(window_);
+        } else {
+            picture_ = open_renderer_road(window_);
+        }
+        if (picture_ == nullptr) road_ = road_ == Road::SOFTWARE ? Road::GPU : Road::SOFTWARE;
     }
     if (picture_ == nullptr) {
         close();
         return false;
     }
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StopTextInput();
-    rgb_.assign(PICTURE_WIDTH * PICTURE_HEIGHT, 0xFF000000u);
-    have_picture_ = false;
     quit_pushed_ = false;
     next_look_ = {};
-    present();
     return true;
 }
 
 void SdlDisplay::destroy() {
-    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    picture_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    scaled_ = nullptr;
-    picture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
-    scaled_for_width_ = 0;
-    scaled_for_height_ = 0;
 }
 
 void SdlDisplay::close() {
@@ -152,71 +139,7 @@ void SdlDisplay::close() {
 }
 
 void SdlDisplay::show(const uint8_t* pixels, const uint8_t* dac, uint64_t) {
-    if (picture_ == nullptr) return;
-    uint32_t palette[256];
-    for (int i = 0; i < 256; ++i) palette[i] = dac_colour(dac + 3 * i);
-    for (size_t i = 0; i < rgb_.size(); ++i) rgb_[i] = palette[pixels[i]];
-    SDL_UpdateTexture(picture_, nullptr, rgb_.data(), PICTURE_WIDTH * 4);
-    have_picture_ = true;
-    present();
-}
-
-// The crisp road: nearest-neighbour up to a whole multiple of 320x200 at least as large as
-// the picture's place, then one smooth step down to it. Without render targets the picture
-// goes straight to its place, nearest-neighbour.
-bool SdlDisplay::make_scaled_texture(int output_width, int output_height) {
-    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-    scaled_ = nullptr;
-    scaled_for_width_ = output_width;
-    scaled_for_height_ = output_height;
-    if (!SDL_RenderTargetSupported(renderer_)) return false;
-    const SDL_Rect place = picture_rect(output_width, output_height);
-    int across = ceil_div(place.w, PICTURE_WIDTH);
-    int down = ceil_div(place.h, PICTURE_HEIGHT);
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-        while (across > 1 && info.max_texture_width > 0 &&
-               across * PICTURE_WIDTH > info.max_texture_width) {
-            --across;
-        }
-        while (down > 1 && info.max_texture_height > 0 &&
-               down * PICTURE_HEIGHT > info.max_texture_height) {
-            --down;
-        }
-    }
-    if (across < 1) across = 1;
-    if (down < 1) down = 1;
-    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                across * PICTURE_WIDTH, down * PICTURE_HEIGHT);
-    if (scaled_ == nullptr) return false;
-    SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-    return true;
-}
-
-// A whole picture each time: black bars, the picture, then one swap, so nothing half-drawn
-// is ever seen.
-void SdlDisplay::present() {
-    if (renderer_ == nullptr) return;
-    int width = 0;
-    int height = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) {
-        return;
-    }
-    if (width != scaled_for_width_ || height != scaled_for_height_) {
-        make_scaled_texture(width, height);
-    }
-    const SDL_Rect place = picture_rect(width, height);
-    bool scaled = false;
-    if (have_picture_ && scaled_ != nullptr && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-        scaled = SDL_RenderCopy(renderer_, picture_, nullptr, nullptr) == 0;
-        SDL_SetRenderTarget(renderer_, nullptr);
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (have_picture_) {
-        SDL_RenderCopy(renderer_, scaled ? scaled_ : picture_, nullptr, &place);
-    }
-    SDL_RenderPresent(renderer_);
+    if (picture_ != nullptr) picture_->show(pixels, dac);
 }
 
 void SdlDisplay::handle(const SDL_Event& event) {
@@ -237,28 +160,12 @@ void SdlDisplay::handle(const SDL_Event& event) {
                 quit_pushed_ = true;
             } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                present();
+                if (picture_ != nullptr) picture_->repaint();
             }
             break;
         case SDL_RENDER_DEVICE_RESET:
-            // Every texture is gone: make the picture again from what was last shown.
-            if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-            scaled_ = nullptr;
-            scaled_for_width_ = 0;
-            if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-            picture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  PICTURE_WIDTH, PICTURE_HEIGHT);
-            if (picture_ == nullptr) {
-                have_picture_ = false;
-                break;
-            }
-            SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-            SDL_UpdateTexture(picture_, nullptr, rgb_.data(), PICTURE_WIDTH * 4);
-            present();
-            break;
         case SDL_RENDER_TARGETS_RESET:
-            present();
+            if (picture_ != nullptr) picture_->render_reset(event.type == SDL_RENDER_DEVICE_RESET);
             break;
         default:
             break;

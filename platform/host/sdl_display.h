@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "display.h"
+#include "display_road.h"
+#include "window_road.h"
 
 namespace vpc {
 
@@ -22,24 +24,17 @@ class SdlDisplay : public Display {
     void show(const uint8_t* pixels, const uint8_t* dac, uint64_t clock) override;
     void poll_events() override;
 
-    // Where the picture lands in an output of this size: the largest 4:3 rectangle, centred.
-    static SDL_Rect picture_rect(int output_width, int output_height);
+    // The road the open window takes.
+    Road road() const { return road_; }
 
   private:
     void handle(const SDL_Event& event);
-    void present();
-    bool make_scaled_texture(int output_width, int output_height);
     void destroy();
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;  // 320x200, as the VGA sends it
-    SDL_Texture* scaled_ = nullptr;   // integer multiple of it, pixels kept square-edged
-    int scaled_for_width_ = 0;
-    int scaled_for_height_ = 0;
-    bool have_picture_ = false;
+    std::unique_ptr<WindowRoad> picture_;
+    Road road_ = Road::SOFTWARE;
     bool quit_pushed_ = false;
-    std::vector<uint32_t> rgb_;
     std::chrono::steady_clock::time_point next_look_{};
 };
 

@@ -1,20 +1,15 @@
 #include "vpc_clock.h"
 
-#include <sys/prctl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 
+#include "real_clock.h"
 #include "vpc.h"
 
 namespace vpc {
 namespace {
-
-// The longest blind sleep on the real clock: the window's events are looked at between.
-constexpr uint64_t REAL_SLICE_NS = 1000000;
 
 struct ClockState {
     bool is_virtual = false;
@@ -29,12 +24,6 @@ ClockState& state() {
     return s;
 }
 
-uint64_t monotonic_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
 uint64_t ns_to_clocks(uint64_t ns) {
     return static_cast<uint64_t>(static_cast<uint128>(ns) * CLOCK_HZ / 1000000000u);
 }
@@ -43,14 +32,6 @@ uint64_t ns_to_clocks(uint64_t ns) {
 uint64_t clocks_to_ns(uint64_t clocks) {
     return static_cast<uint64_t>((static_cast<uint128>(clocks) * 1000000000u + CLOCK_HZ - 1) /
                                  CLOCK_HZ);
-}
-
-void sleep_until_ns(uint64_t wake_ns) {
-    timespec ts;
-    ts.tv_sec = static_cast<time_t>(wake_ns / 1000000000u);
-    ts.tv_nsec = static_cast<long>(wake_ns % 1000000000u);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-    }
 }
 
 uint64_t next_event_time() {
@@ -63,19 +44,9 @@ uint64_t next_event_time() {
 void clock_use_real() {
     ClockState& s = state();
     s.is_virtual = false;
-    timespec wall;
-    clock_gettime(CLOCK_REALTIME, &wall);
-    tm local;
-    time_t secs = wall.tv_sec;
-    localtime_r(&secs, &local);
-    const uint64_t since_midnight_ns =
-        (static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) *
-            1000000000u +
-        static_cast<uint64_t>(wall.tv_nsec);
-    s.real_base = std::min(ns_to_clocks(since_midnight_ns), CLOCKS_PER_DAY - 1);
-    s.real_start_ns = monotonic_ns();
-    // Sleeps end within a few microseconds of their time, not the default 50.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    real_clock_start();
+    s.real_base = std::min(ns_to_clocks(real_time_of_day_ns()), CLOCKS_PER_DAY - 1);
+    s.real_start_ns = real_clock_ns();
 }
 
 void clock_use_virtual(uint64_t start) {
@@ -92,7 +63,7 @@ bool clock_is_virtual() {
 uint64_t clock_now() {
     const ClockState& s = state();
     if (s.is_virtual) return s.virtual_now;
-    return s.real_base + ns_to_clocks(monotonic_ns() - s.real_start_ns);
+    return s.real_base + ns_to_clocks(real_clock_ns() - s.real_start_ns);
 }
 
 void clock_run_due_events() {
@@ -140,12 +111,11 @@ void idle_until(uint64_t when, const std::function<bool()>& woken) {
         return;
     }
     while (clock_now() < when) {
-        const uint64_t now_ns = monotonic_ns();
-        uint64_t wake_ns = now_ns + REAL_SLICE_NS;
+        uint64_t wake_ns = real_clock_ns() + REAL_IDLE_SLICE_NS;
         if (when != NEVER) {
             wake_ns = std::min(wake_ns, s.real_start_ns + clocks_to_ns(when - s.real_base));
         }
-        sleep_until_ns(wake_ns);
+        real_sleep_until_ns(wake_ns);
         service();
         if (woken && woken()) return;
     }

@@ -290,6 +290,13 @@ Picture host_picture(const std::string& path, int16_t frames) {
     return picture;
 }
 
+// The DOS side's files for the picture after frame n: Dn.BIN and Dn.TXT.
+std::string dump_name(int16_t n) {
+    std::string name = "D";
+    name += std::to_string(n);
+    return name;
+}
+
 // Plays `anim` on DOS and on the host and compares video memory, the DAC and the colour map
 // after each of the frame counts in `after`; gives the host's pictures.
 std::vector<Bytes> expect_dos_matches_host(const fli_writer::Animation& anim,
@@ -304,7 +311,7 @@ std::vector<Bytes> expect_dos_matches_host(const fli_writer::Animation& anim,
 
     std::vector<std::string> commands;
     for (int16_t n : after) {
-        const std::string name = "D" + std::to_string(n);
+        const std::string name = dump_name(n);
         commands.push_back("FRAMES ANIM.FLI " + std::to_string(n) + " " + name + ".BIN > " + name +
                            ".TXT");
     }
@@ -313,7 +320,7 @@ std::vector<Bytes> expect_dos_matches_host(const fli_writer::Animation& anim,
     std::vector<Bytes> pictures;
     for (size_t i = 0; i < after.size(); ++i) {
         SCOPED_TRACE("after frame " + std::to_string(after[i]));
-        const std::string name = "D" + std::to_string(after[i]);
+        const std::string name = dump_name(after[i]);
         EXPECT_EQ(dos.text(name + ".TXT"), "status " + std::to_string(host[i].status) + "\r\n");
         const Bytes dos_dump = dos.file(name + ".BIN");
         pictures.push_back(host[i].dump);

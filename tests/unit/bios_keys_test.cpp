@@ -1,8 +1,14 @@
 #include "bios_keys.h"
 
+#include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
 using vpc::bios_key_code;
+
+// SDL's key state goes in as it is: its scancodes are the HID usages, its modifier bits ours.
+static_assert(+SDL_SCANCODE_A == +vpc::USAGE_A && +SDL_SCANCODE_KP_ENTER == +vpc::USAGE_KP_ENTER);
+static_assert(+KMOD_SHIFT == +vpc::MOD_SHIFT && +KMOD_CTRL == +vpc::MOD_CTRL &&
+              +KMOD_ALT == +vpc::MOD_ALT && +KMOD_CAPS == +vpc::MOD_CAPS);
 
 namespace {
 

@@ -254,3 +254,27 @@ TEST(PictureColours, ARowChangesWithItsBytesOrAColourItUses) {
 }
 
 }  // namespace
+
+TEST(PicturePlace, TheLargest4By3RectangleCentredWithItsSidesRounded) {
+    struct Case {
+        int width, height;
+        picture::Place place;
+    };
+    const Case cases[] = {
+        {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
+        {1024, 768, {0, 0, 1024, 768}},      // exactly 4:3
+        {800, 700, {0, 50, 800, 600}},       // tall: bars above and below
+        {1366, 768, {171, 0, 1024, 768}},
+        {1000, 1000, {0, 125, 1000, 750}},
+        {101, 100, {0, 12, 101, 76}},  // 75.75 rounds to 76
+        {100, 101, {0, 13, 100, 75}},
+        {134, 100, {0, 0, 133, 100}},  // 133.33 rounds to 133
+        {1, 1, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const picture::Place p = picture::place_in(c.width, c.height);
+        EXPECT_EQ(std::vector<int>({p.x, p.y, p.width, p.height}),
+                  std::vector<int>({c.place.x, c.place.y, c.place.width, c.place.height}))
+            << c.width << "x" << c.height;
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "still_picture.h"
 #include "x_session.h"
@@ -57,6 +58,22 @@ std::optional<WindowInfo> program_window(const Xvfb& x, const std::string& title
     return std::nullopt;
 }
 
+// What the process runs on: its thread count and any GL driver it has mapped.
+std::string threads_and_gl(pid_t pid) {
+    std::string found;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) found = "threads" + line.substr(8);
+    }
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        for (const char* lib : {"libGLX", "_dri.so", "libLLVM"}) {
+            if (line.find(lib) != std::string::npos) return found + ", " + lib + " mapped";
+        }
+    }
+    return found;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -76,10 +93,12 @@ TEST(Program, ShowsTheFirstFrameFullScreenAndAKeyEndsItSilently) {
     EXPECT_EQ(window->y, 0);
     EXPECT_EQ(window->width, x.width());
     EXPECT_EQ(window->height, x.height());
+    // No graphics card here: the software road, on the program's own thread alone.
+    EXPECT_EQ(threads_and_gl(karvelo.pid()), "threads\t1");
 
     ASSERT_TRUE(xdotool(x.display(), {"key", "space"}));
     const auto sent = std::chrono::steady_clock::now();
-    // A guard against a hang; how fast it really stops is measured in bench_still_cpu.
+    // A guard against a hang; how fast it really stops is measured in bench_window.
     ASSERT_TRUE(karvelo.wait(10));
     RecordProperty("key_to_exit_ms", static_cast<int>(seconds_since(sent) * 1000));
     EXPECT_EQ(karvelo.status(), 0);

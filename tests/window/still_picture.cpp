@@ -1,6 +1,7 @@
 #include "still_picture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "fli_writer.h"
@@ -73,8 +74,12 @@ Place picture_place(int screen_width, int screen_height) {
     return p;
 }
 
-std::string compare_screen(const Screenshot& shot, const StillPicture& picture) {
-    const Place place = picture_place(shot.width, shot.height);
+std::string compare_screen(const Screenshot& shot, const StillPicture& picture,
+                           std::optional<Place> window, int tolerance) {
+    const Place area = window.value_or(Place{0, 0, shot.width, shot.height});
+    Place place = picture_place(area.width, area.height);
+    place.x += area.x;
+    place.y += area.y;
     int wrong = 0;
     std::string first;
     for (int y = 0; y < 200; ++y) {
@@ -83,7 +88,10 @@ std::string compare_screen(const Screenshot& shot, const StillPicture& picture) 
             const int sy = place.y + static_cast<int>((y + 0.5) * place.height / 200);
             const Rgb want = picture.colour(x, y);
             const Rgb got = shot.at(sx, sy);
-            if (got == want) continue;
+            if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+                std::abs(got.b - want.b) <= tolerance) {
+                continue;
+            }
             if (wrong++ == 0) {
                 first = "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") at (" +
                         std::to_string(sx) + "," + std::to_string(sy) + "): " + describe(got) +
@@ -93,8 +101,8 @@ std::string compare_screen(const Screenshot& shot, const StillPicture& picture) 
     }
     if (wrong > 0) return std::to_string(wrong) + " picture pixels differ; first " + first;
     const Rgb black = {0, 0, 0};
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
             const bool inside = x >= place.x && x < place.x + place.width && y >= place.y &&
                                 y < place.y + place.height;
             if (!inside && !(shot.at(x, y) == black)) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,11 @@ struct Place {
 Place picture_place(int screen_width, int screen_height);
 
 // Compares the screen with the picture at the centre of every picture pixel and checks that
-// the bars around it are black; "" when it matches, else what differs first.
-std::string compare_screen(const Screenshot& shot, const StillPicture& picture);
+// the bars around it are black; "" when it matches, else what differs first. `window` is the
+// part of the screen the picture is shown in, by default all of it; `tolerance` how far each
+// component of a picture pixel may be off (a screen of fewer colours than the picture's).
+std::string compare_screen(const Screenshot& shot, const StillPicture& picture,
+                           std::optional<Place> window = std::nullopt, int tolerance = 0);
 
 }  // namespace window_test
 

@@ -54,7 +54,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-Xvfb::Xvfb(int width, int height) : width_(width), height_(height) {
+Xvfb::Xvfb(int width, int height, int depth) : width_(width), height_(height) {
     int ready[2];
     if (pipe(ready) != 0) return;
     pid_ = fork();
@@ -66,9 +66,15 @@ Xvfb::Xvfb(int width, int height) : width_(width), height_(height) {
         dup2(null, STDERR_FILENO);
         close(ready[0]);
         std::vector<std::string> args = {
-            "Xvfb",      "-displayfd", std::to_string(ready[1]),
-            "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-            "-nolisten", "tcp",        "-noreset",
+            "Xvfb",
+            "-displayfd",
+            std::to_string(ready[1]),
+            "-screen",
+            "0",
+            std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
+            "-nolisten",
+            "tcp",
+            "-noreset",
             "-bs"};
         std::vector<char*> argv = pointers(args);
         execvp("Xvfb", argv.data());

@@ -17,7 +17,8 @@ namespace window_test {
 // An Xvfb of its own on a display number it picked itself; gone with this object.
 class Xvfb {
   public:
-    Xvfb(int width, int height);
+    // `depth`: bits a pixel of the screen.
+    Xvfb(int width, int height, int depth = 24);
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

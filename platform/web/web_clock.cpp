@@ -1,0 +1,74 @@
+// The real clock in a browser: performance.now(), and waits that hand the processor back to
+// the page (through Asyncify) so that the tab neither freezes nor spins a core.
+//
+// Browser timers count whole milliseconds and fire late, and each wake-up costs the page a
+// task. So a wait is given to the browser in steps of at least STEP_NS, and when the browser
+// ends one after the time it was for, the clock the virtual PC reads shows that time, not the
+// later one: it is held back, at most STEP_NS, and the waits that follow end at once without
+// yielding until it has caught up. The program sees every moment it waited for, in order, as
+// it would without a step; its own timing keeps no error from the browser's lateness, and the
+// picture goes out at most one step late.
+//
+// Reading performance.now() costs the page about half a microsecond, and the virtual PC
+// reads its clock tens of thousands of times a second; between waits the clock reads the
+// page's every READS_PER_LOOK readings, and shows the last it knows in between.
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "real_clock.h"
+#include "web_page.h"
+
+namespace vpc {
+namespace {
+
+constexpr uint64_t STEP_NS = 4000000;
+constexpr uint64_t NS_PER_MS = 1000000;
+constexpr int READS_PER_LOOK = 16;
+
+// The page's own clock.
+uint64_t page_ns() {
+    return static_cast<uint64_t>(emscripten_get_now() * 1e6);
+}
+
+// The latest time a wait has reached, which the clock shows while it is catching up.
+uint64_t reached_ns = 0;
+int reads_to_look = 0;
+
+}  // namespace
+
+// A key wakes a wait at once (the page ends it), so this is only a backstop.
+const uint64_t REAL_IDLE_SLICE_NS = 100000000;
+
+void real_clock_start() {
+    reached_ns = 0;
+    reads_to_look = 0;
+}
+
+uint64_t real_clock_ns() {
+    if (--reads_to_look <= 0) {
+        reads_to_look = READS_PER_LOOK;
+        const uint64_t now = page_ns();
+        reached_ns = std::max(reached_ns, now > STEP_NS ? now - STEP_NS : 0);
+    }
+    return reached_ns;
+}
+
+uint64_t real_time_of_day_ns() {
+    return static_cast<uint64_t>(web_time_of_day_ms() * 1e6);
+}
+
+void real_sleep_until_ns(uint64_t wake_ns) {
+    const uint64_t now = page_ns();
+    if (wake_ns > now) {
+        const uint64_t ms = (std::max(wake_ns - now, STEP_NS) + NS_PER_MS - 1) / NS_PER_MS;
+        web_yield(static_cast<double>(ms));
+    }
+    // The time waited for has come, unless a key ended the wait sooner; never beyond the
+    // page's own time.
+    const uint64_t after = page_ns();
+    reached_ns =
+        std::max({reached_ns, std::min(wake_ns, after), after > STEP_NS ? after - STEP_NS : 0});
+}
+
+}  // namespace vpc

@@ -1,0 +1,18 @@
+// The browser's keys as the virtual PC's keyboard takes them.
+#ifndef KARVELO_WEB_KEYS_H
+#define KARVELO_WEB_KEYS_H
+
+#include <cstdint>
+
+namespace vpc {
+
+// The USB HID usage of a KeyboardEvent.code ("KeyA", "Digit1", "ArrowUp", ...): the key's
+// physical position, whatever the layout prints on it. 0 for a key the BIOS has no code for.
+uint16_t usage_from_code(const char* code);
+
+// The BIOS code of a key press with the modifiers the event reports; 0 for none.
+uint16_t web_key_code(const char* code, bool shift, bool ctrl, bool alt, bool caps_lock);
+
+}  // namespace vpc
+
+#endif

@@ -1,0 +1,27 @@
+// What the page's JavaScript (page_library.js) does for the web platform.
+#ifndef KARVELO_WEB_PAGE_H
+#define KARVELO_WEB_PAGE_H
+
+#include <cstdint>
+
+extern "C" {
+
+// Gives the page the processor for `ms` milliseconds, or until an input event ends the wait.
+void web_yield(double ms);
+// Milliseconds since local midnight.
+double web_time_of_day_ms();
+
+// The picture's canvas: shown with its 2D context, or 0 when there is none to be had.
+int web_display_open(const char* title);
+void web_display_close();
+// The viewport in device pixels.
+int web_viewport_width();
+int web_viewport_height();
+// Where the picture goes, in device pixels, and its pixels there: width x height, four bytes
+// (R, G, B, A) each.
+void web_display_place(int x, int y, int width, int height, const uint8_t* rgba);
+// Rows [first, end) of the place changed; `drawn`: the picture has more than one colour.
+void web_display_show(int first, int end, int drawn);
+}
+
+#endif

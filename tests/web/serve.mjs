@@ -1,0 +1,59 @@
+// A small static file server on the loopback address, for the page and its test files.
+//   node serve.mjs DIR [PORT]    serves DIR until stopped (README: opening the page locally)
+import { createServer } from 'node:http';
+import { readFile, stat } from 'node:fs/promises';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const TYPES = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.mjs': 'text/javascript; charset=utf-8',
+    '.wasm': 'application/wasm',
+    '.css': 'text/css; charset=utf-8',
+};
+
+// `mounts` maps URL prefixes ('/', '/fixtures/') to folders. Resolves with the server and
+// its base URL.
+export function serve(mounts, port = 0) {
+    const roots = Object.entries(mounts)
+        .map(([prefix, dir]) => [prefix, resolve(dir)])
+        .sort((a, b) => b[0].length - a[0].length);
+    const server = createServer(async (request, response) => {
+        const url = new URL(request.url, 'http://localhost');
+        let path = decodeURIComponent(url.pathname);
+        const mount = roots.find(([prefix]) => path.startsWith(prefix));
+        if (!mount || request.method !== 'GET') {
+            response.writeHead(404).end();
+            return;
+        }
+        if (path.endsWith('/')) path += 'index.html';
+        const file = normalize(join(mount[1], path.slice(mount[0].length)));
+        if (file !== mount[1] && !file.startsWith(mount[1] + sep)) {
+            response.writeHead(403).end();
+            return;
+        }
+        try {
+            if (!(await stat(file)).isFile()) throw new Error('not a file');
+            const body = await readFile(file);
+            response.writeHead(200, {
+                'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
+                'Cache-Control': 'no-store',
+            });
+            response.end(body);
+        } catch {
+            response.writeHead(404).end();
+        }
+    });
+    return new Promise((resolvePromise) => {
+        server.listen(port, '127.0.0.1', () => {
+            resolvePromise({ server, url: `http://127.0.0.1:${server.address().port}/` });
+        });
+    });
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+    const dir = process.argv[2] || '.';
+    const { url } = await serve({ '/': dir }, Number(process.argv[3] || 8000));
+    console.log(`serving ${dir} at ${url}`);
+}
