@@ -23,11 +23,13 @@
 // packet count of its line (found again from the walk's first line) for the checked
 // decoding.
 //
+// Nothing is read past the payload's end and nothing written past the picture's.
+//
 // Registers: ESI the payload offset, EDI the picture's, EBX the line's start, EDX the
-// packets left in the line (DH and the high half 0), ECX a count (CH and the high half 0),
-// EAX scratch; the high halves of ESI, EDI and EBX are 0, so that 32-bit sums do not wrap.
-// The limits are kept in the program's segment, DS. The direction flag is clear; BP is
-// kept.
+// line's packets still to come (on the exact road the current one with them; DH and the
+// high half 0), ECX a count (CH and the high half 0), EAX scratch; the high halves of ESI,
+// EDI and EBX are 0, so that 32-bit sums do not wrap. The limits are kept in the program's
+// segment, DS. The direction flag is clear; BP is kept.
     .intel_syntax noprefix
     .code16
 
@@ -50,6 +52,24 @@ w_k:        .skip 1     // packets a line of this stretch may have
 
     .text
 
+// A run of CX pixels of the value at SI, and a literal of CX pixels from SI: as words, and
+// an odd last byte.
+.macro RUN
+    lods al, byte ptr fs:[si]
+    mov ah, al
+    shr cx, 1
+    rep stos word ptr es:[di], ax
+    adc cx, cx
+    rep stos byte ptr es:[di], al
+.endm
+
+.macro LITERAL
+    shr cx, 1
+    rep movs word ptr es:[di], word ptr fs:[si]
+    adc cx, cx
+    rep movs byte ptr es:[di], byte ptr fs:[si]
+.endm
+
 // One line's packets, DL of them, from SI to DI: \pay tests each against the payload's
 // end, \pic against the picture's; the line's end is \next, reached by falling through
 // unless \jump.
@@ -67,12 +87,7 @@ w_k:        .skip 1     // packets a line of this stretch may have
     cmp esi, dword ptr [w_run_lim]
     jg brun_f_e_run
 .endif
-    lods al, byte ptr fs:[si]
-    mov ah, al
-    shr cx, 1
-    rep stos word ptr es:[di], ax
-    adc cx, cx
-    rep stos byte ptr es:[di], al
+    RUN
     sub dl, 1
     jnc \name
     jmp \next
@@ -84,10 +99,7 @@ w_k:        .skip 1     // packets a line of this stretch may have
     cmp eax, dword ptr [w_end_m]
     jg brun_f_e_literal
 .endif
-    shr cx, 1
-    rep movs word ptr es:[di], word ptr fs:[si]
-    adc cx, cx
-    rep movs byte ptr es:[di], byte ptr fs:[si]
+    LITERAL
     sub dl, 1
     jnc \name
 .if \jump
@@ -112,10 +124,7 @@ w_k:        .skip 1     // packets a line of this stretch may have
     cmp eax, dword ptr [w_end_m]
     jg lc_f_e_literal
 .endif
-    shr cx, 1
-    rep movs word ptr es:[di], word ptr fs:[si]
-    adc cx, cx
-    rep movs byte ptr es:[di], byte ptr fs:[si]
+    LITERAL
     sub dl, 1
     jnc \name
     jmp \next
@@ -126,12 +135,7 @@ w_k:        .skip 1     // packets a line of this stretch may have
     cmp esi, dword ptr [w_run_lim]
     jg lc_f_e_run
 .endif
-    lods al, byte ptr fs:[si]
-    mov ah, al
-    shr cx, 1
-    rep stos word ptr es:[di], ax
-    adc cx, cx
-    rep stos byte ptr es:[di], al
+    RUN
     sub dl, 1
     jnc \name
 .if \jump
@@ -302,7 +306,8 @@ w_k:        .skip 1     // packets a line of this stretch may have
 // The next stretch: from the line at BX, [w_lines] lines left (at least one); AX the pixels
 // a packet may take. All of them when their last leaves room for 16 packets at their
 // largest or more; otherwise K packets fill at most half the room below the stretch's
-// first line, and the stretch goes on while they fit below its lines.
+// first line, and the stretch goes on while they fit below its lines. A line at or past
+// the picture's end (which the callers' lines never reach) is a stretch of its own with K 0.
 stretch:
     movzx edi, ax
     movzx eax, word ptr [w_lines]
@@ -312,6 +317,7 @@ stretch:
     mov ecx, dword ptr [w_pic_end]
     sub ecx, ebx
     sub ecx, eax                // the room below the last line
+    jle 3f
     mov eax, ecx
     xor edx, edx
     div edi
@@ -328,7 +334,8 @@ stretch:
     xor edx, edx
     ret
 3:  mov ecx, dword ptr [w_pic_end]
-    sub ecx, ebx                // the room, more than 0
+    sub ecx, ebx                // the room
+    jle 5f
     mov eax, ecx
     xor edx, edx
     lea ecx, [edi+edi]
@@ -355,12 +362,15 @@ stretch:
     xor ecx, ecx
     xor edx, edx
     ret
+5:  mov byte ptr [w_k], 0
+    mov ax, 1
+    jmp 2b
 
 // brun_walk and lc_walk: lines from the packet count at SI, the line at BX, with [w_end],
-// [w_pic_end], [w_pic_lim], [w_stride] and [w_lines] set and ECX, EDX, EDI 0. They return with SI and BX
-// where the walk stopped and the lines left in [w_seg] + [w_lines]: the carry clear when
-// the walk went through its lines or to the payload's end, set when a line may not stay
-// inside (SI on its packet count).
+// [w_pic_end], [w_pic_lim], [w_stride] and [w_lines] set and ECX, EDX, EDI 0. They return
+// with SI and BX where the walk stopped and the lines left in [w_seg] + [w_lines]: the
+// carry clear when the walk went through its lines or to the payload's end, set when a
+// line may not stay inside (SI on its packet count).
 
     WALK brun, 128, 2
     LINES brun, line, 128, 2
@@ -390,12 +400,7 @@ brun_e_run:                     // CL the run's length, SI on its value
     lea eax, [edi+ecx]
     cmp eax, dword ptr [w_pic_end]
     ja brun_back
-    lods al, byte ptr fs:[si]
-    mov ah, al
-    shr cx, 1
-    rep stos word ptr es:[di], ax
-    adc cx, cx
-    rep stos byte ptr es:[di], al
+    RUN
     dec dl
     jnz brun_e_packet
     jmp brun_e_next
@@ -409,10 +414,7 @@ brun_e_literal:                 // CL the literal's length, SI on its first pixe
     lea eax, [edi+ecx]
     cmp eax, dword ptr [w_pic_end]
     ja brun_back
-    shr cx, 1
-    rep movs word ptr es:[di], word ptr fs:[si]
-    adc cx, cx
-    rep movs byte ptr es:[di], byte ptr fs:[si]
+    LITERAL
     dec dl
     jnz brun_e_packet
     EXACT_NEXT brun
@@ -482,10 +484,7 @@ lc_e_literal:                   // CL the literal's length, SI on its first pixe
     lea eax, [edi+ecx]
     cmp eax, dword ptr [w_pic_end]
     ja lc_back
-    shr cx, 1
-    rep movs word ptr es:[di], word ptr fs:[si]
-    adc cx, cx
-    rep movs byte ptr es:[di], byte ptr fs:[si]
+    LITERAL
     dec dl
     jnz lc_e_packet
     jmp lc_e_next
@@ -496,12 +495,7 @@ lc_e_run:                       // CL the run's length, SI on its value
     lea eax, [edi+ecx]
     cmp eax, dword ptr [w_pic_end]
     ja lc_back
-    lods al, byte ptr fs:[si]
-    mov ah, al
-    shr cx, 1
-    rep stos word ptr es:[di], ax
-    adc cx, cx
-    rep stos byte ptr es:[di], al
+    RUN
     dec dl
     jnz lc_e_packet
     EXACT_NEXT lc

@@ -339,6 +339,14 @@ std::vector<Bytes> expect_dos_matches_host(const fli_writer::Animation& anim,
     return pictures;
 }
 
+// After every frame of `anim`, DOS and the host agree, and each frame changed what they show.
+void expect_every_frame_matches_the_host(const fli_writer::Animation& anim) {
+    std::vector<int16_t> after;
+    for (int16_t n = 1; n <= static_cast<int16_t>(anim.frames.size()); ++n) after.push_back(n);
+    const std::vector<Bytes> host = expect_dos_matches_host(anim, after);
+    for (size_t i = 1; i < host.size(); ++i) EXPECT_NE(host[i], host[i - 1]) << "frame " << i + 1;
+}
+
 }  // namespace
 
 TEST(DosFrames, VideoMemoryAndDacMatchTheHostPlayerAfterFramesOneTwoNAndTheRing) {
@@ -351,18 +359,9 @@ TEST(DosFrames, VideoMemoryAndDacMatchTheHostPlayerAfterFramesOneTwoNAndTheRing)
 }
 
 TEST(DosFrames, EveryRoadThroughTheLineDecodersMatchesTheHostPlayer) {
-    const fli_writer::Animation anim = bounds_animation();
-    std::vector<int16_t> after;
-    for (int16_t n = 1; n <= static_cast<int16_t>(anim.frames.size()); ++n) after.push_back(n);
-    const std::vector<Bytes> host = expect_dos_matches_host(anim, after);
-    // Each frame changed the picture.
-    for (size_t i = 1; i < host.size(); ++i) EXPECT_NE(host[i], host[i - 1]) << "frame " << i + 1;
+    expect_every_frame_matches_the_host(bounds_animation());
 }
 
 TEST(DosFrames, EveryRoadThroughTheChunkLoopMatchesTheHostPlayer) {
-    const fli_writer::Animation anim = chunk_animation();
-    std::vector<int16_t> after;
-    for (int16_t n = 1; n <= static_cast<int16_t>(anim.frames.size()); ++n) after.push_back(n);
-    const std::vector<Bytes> host = expect_dos_matches_host(anim, after);
-    for (size_t i = 1; i < host.size(); ++i) EXPECT_NE(host[i], host[i - 1]) << "frame " << i + 1;
+    expect_every_frame_matches_the_host(chunk_animation());
 }
