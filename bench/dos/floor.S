@@ -1,7 +1,9 @@
 // The floor the player's DOS decoders are measured against: the same frames decoded by a
 // tight hand-written loop that trusts the file. No bound is checked anywhere: the payload is
 // taken to be well formed, every chunk to lie inside its frame and every line inside the
-// picture. Runs and literals move as words with an odd byte after, as a 16-bit bus wants.
+// picture. Runs and literals move as words with an odd byte after, as a 16-bit bus wants;
+// a line sets its registers only once its count shows packets, and an LC packet's skip and
+// count come in one word.
 //
 // floor_frame(FarPtr data, uint32_t chunks, uint32_t colour_map): the frame's chunks from
 // data into A000:0000, COLOR into the colour map at colour_map in our own segment; called
