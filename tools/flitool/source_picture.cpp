@@ -9,9 +9,7 @@
 
 #include "tool_error.h"
 
-namespace {
-
-std::vector<uint8_t> read_whole(const std::string& path) {
+std::vector<uint8_t> read_file_bytes(const std::string& path) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a directory");
     std::ifstream in(path, std::ios::binary);
@@ -21,6 +19,8 @@ std::vector<uint8_t> read_whole(const std::string& path) {
     if (in.bad()) throw ToolError(path + ": cannot read it");
     return bytes;
 }
+
+namespace {
 
 // Pixels of pictures read at once: each takes about 11 bytes a pixel while it is decoded and
 // fitted, so the pictures being read hold some 700 MB at most beyond the largest one.
@@ -75,7 +75,7 @@ void reserve_decoding(long width, long height) {
 
 void read_pictures(const std::string& path, const PictureSink& sink, ReadNotes* notes) {
     const Reservation reservation;
-    const std::vector<uint8_t> bytes = read_whole(path);
+    const std::vector<uint8_t> bytes = read_file_bytes(path);
     try {
         if (starts_with(bytes, "\x89PNG\r\n\x1a\n", 8))
             decode_png(bytes.data(), bytes.size(), sink, notes);

@@ -35,6 +35,9 @@ struct ReadNotes {
 
 using PictureSink = std::function<void(SourcePicture&&)>;
 
+// A whole file's bytes. Throws ToolError naming `path`.
+std::vector<uint8_t> read_file_bytes(const std::string& path);
+
 // Each picture of the file in turn (one, or every frame of an animated GIF), told by its
 // first bytes. Throws ToolError naming `path`.
 void read_pictures(const std::string& path, const PictureSink& sink, ReadNotes* notes);
