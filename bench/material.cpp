@@ -2,7 +2,8 @@
 // pictures fitted to the screen as flitool make fits them, and the PSNR of a 320x200 picture
 // against a reference after the 6-bit round trip that karvelo shows.
 //
-//   bench_material pan WORLD.png OUT_DIR N    N frames of 640x480, f0001.png onward
+//   bench_material pan WORLD.png OUT_DIR N [WxH]
+//                                             N frames (640x480 unless WxH), f0001.png onward
 //   bench_material fit IN.png OUT.png         IN fitted to 320x200, truecolour
 //   bench_material psnr REF.png TEST.png ...  the PSNR of each TEST against REF, in dB
 #include <png.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "fit.h"
+#include "parallel.h"
 #include "picture.h"
 #include "source_picture.h"
 
@@ -57,25 +59,27 @@ void sample(const SourcePicture& w, double x, double y, uint8_t* out) {
     }
 }
 
-int pan(const std::string& world_path, const std::string& dir, int frames) {
+// The camera sees the same part of the world whatever the frame's size: a third of its width.
+// Frames are made on every core.
+int pan(const std::string& world_path, const std::string& dir, int frames, int width, int height) {
     const SourcePicture world = read(world_path);
-    std::vector<uint8_t> rgb(3 * 640 * 480);
-    for (int f = 0; f < frames; ++f) {
+    const double step = 0.32 * world.width / width;  // world pixels a frame pixel, unzoomed
+    parallel_for(static_cast<size_t>(frames), [&](size_t f) {
+        std::vector<uint8_t> rgb(3 * size_t(width) * size_t(height));
         const double t = double(f) / frames;
-        const double zoom =
-            1.0 + 0.35 * std::sin(2 * std::numbers::pi * t);  // world pixels a frame pixel
+        const double zoom = 1.0 + 0.35 * std::sin(2 * std::numbers::pi * t);
         const double cx =
             world.width / 2.0 + world.width * 0.2 * std::sin(2 * std::numbers::pi * t * 2);
         const double cy =
             world.height / 2.0 + world.height * 0.15 * std::cos(2 * std::numbers::pi * t);
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-                sample(world, cx + (x - 320) * zoom * 0.8, cy + (y - 240) * zoom * 0.8,
-                       &rgb[3 * (y * 640 + x)]);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                sample(world, cx + (x - width / 2) * zoom * step,
+                       cy + (y - height / 2) * zoom * step, &rgb[3 * (size_t(y) * width + x)]);
         char name[32];
-        std::snprintf(name, sizeof name, "/f%04d.png", f + 1);
-        write(dir + name, rgb, 640, 480);
-    }
+        std::snprintf(name, sizeof name, "/f%04zu.png", f + 1);
+        write(dir + name, rgb, width, height);
+    });
     return 0;
 }
 
@@ -92,7 +96,11 @@ double psnr(const std::vector<uint8_t>& ref, const std::vector<uint8_t>& test) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "pan" && argc == 5) return pan(argv[2], argv[3], std::atoi(argv[4]));
+    if (mode == "pan" && (argc == 5 || argc == 6)) {
+        int width = 640, height = 480;
+        if (argc == 6 && std::sscanf(argv[5], "%dx%d", &width, &height) != 2) return 2;
+        return pan(argv[2], argv[3], std::atoi(argv[4]), width, height);
+    }
     if (mode == "fit" && argc == 4) {
         write(argv[3], fit_to_screen(read(argv[2]), FitMode::bars), PICTURE_WIDTH, PICTURE_HEIGHT);
         return 0;

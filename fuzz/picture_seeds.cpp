@@ -1,6 +1,6 @@
 // Writes the seeds of the readers flitool has for other formats: FLC files of every chunk
 // type, an animated GIF with transparency and disposal, and JPEG files, baseline and
-// progressive.
+// progressive, with and without an Exif block that turns them.
 //
 //   fuzz_picture_seeds OUT_DIR
 #include <turbojpeg.h>
@@ -92,5 +92,8 @@ int main(int argc, char** argv) {
                block(10, 2, 6, 6, 3, -1, 3), block(0, 0, 24, 16, 0, 0, 1)});
     write(out / "jpeg_reader" / "baseline.jpg", jpeg(40, 24, 0));
     write(out / "jpeg_reader" / "progressive.jpg", jpeg(17, 9, TJFLAG_PROGRESSIVE));
+    write(out / "jpeg_reader" / "turned.jpg", with_app1(jpeg(40, 24, 0), exif_block(6, false)));
+    write(out / "jpeg_reader" / "mirrored.jpg",
+          with_app1(jpeg(17, 9, TJFLAG_PROGRESSIVE), exif_block(7, true)));
     return 0;
 }

@@ -49,6 +49,18 @@
 // inside, l->at on that line's packet count, for the caller to decode that line with every
 // bound checked. It may have written that line's first packets already: the checked
 // decoding writes them again, the same.
+//
+// A frame's chunks may go the platform's own road first:
+//
+//   void far_walk_chunks(ChunkWalk* c);
+//
+// It decodes chunks from c->data + c->at, as decode_chunks would, for as long as it takes
+// each whole: a chunk inside the frame (c->left bytes from c->at) and of a size that finds
+// the next, COLOR into c->colour_map (and the DAC first when c->show), BRUN of c->lines
+// lines, LC, BLACK and COPY into c->pixels, other types stepped over. It stops before a
+// chunk it does not take, which may be any, and before a BRUN or LC chunk one of whose lines
+// may not stay inside, having perhaps written part of it: decoding that chunk again writes
+// the same. c->at, c->left and c->chunks are left on the chunk it stopped before.
 #ifndef KARVELO_PC_FAR_MEMORY_H
 #define KARVELO_PC_FAR_MEMORY_H
 
@@ -79,5 +91,22 @@ struct SegOff {
 SegOff normalize_far_ptr(uint16_t offset, uint16_t segment);
 
 #include "far_platform.h"
+
+struct ChunkWalk {
+    FarPtr data;        // the frame's chunks
+    FarPtr pixels;      // the picture
+    FarPtr colour_map;  // 768 bytes
+    uint16_t at;        // offset of the next chunk from data
+    uint16_t left;      // bytes of the frame from there
+    int16_t chunks;     // chunks left
+    uint16_t lines;     // a BRUN chunk's lines
+    int16_t show;       // nonzero: COLOR into the DAC too
+};
+// The DOS walk reaches these fields by offset, after three 4-byte far pointers.
+static_assert(offsetof(ChunkWalk, at) == 3 * sizeof(FarPtr) &&
+              offsetof(ChunkWalk, left) == offsetof(ChunkWalk, at) + 2 &&
+              offsetof(ChunkWalk, chunks) == offsetof(ChunkWalk, at) + 4 &&
+              offsetof(ChunkWalk, lines) == offsetof(ChunkWalk, at) + 6 &&
+              offsetof(ChunkWalk, show) == offsetof(ChunkWalk, at) + 8);
 
 #endif

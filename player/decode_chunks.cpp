@@ -7,11 +7,23 @@ void decode_chunks(ScreenDesc* screen, const FrameHeader* frame, FarPtr data, in
 
     // read_frame never hands over more than a heap block holds; a caller that does gets the
     // first 65,535 bytes walked.
-    uint32_t left = frame->size > FRAME_HEADER_SIZE ? frame->size - FRAME_HEADER_SIZE : 0;
-    if (left > 0xFFFF) left = 0xFFFF;
+    uint32_t whole = frame->size > FRAME_HEADER_SIZE ? frame->size - FRAME_HEADER_SIZE : 0;
+    if (whole > 0xFFFF) whole = 0xFFFF;
 
-    FarPtr chunk = data;
-    for (int16_t i = 0; i < frame->chunks; ++i) {
+    // The platform's own road first; from the chunk it stops before, this one.
+    ChunkWalk walk = {data,
+                      screen->pixels,
+                      screen->colour_map,
+                      0,
+                      static_cast<uint16_t>(whole),
+                      frame->chunks,
+                      screen->height,
+                      show};
+    far_walk_chunks(&walk);
+    if (walk.chunks <= 0) return;
+    uint16_t left = walk.left;
+    FarPtr chunk = far_advance(data, walk.at);
+    for (int16_t i = 0; i < walk.chunks; ++i) {
         if (left < CHUNK_HEADER_SIZE) return;  // not even a chunk header is left
         ChunkHeader header;
         decode_chunk_header(chunk, 0, &header);

@@ -1,7 +1,9 @@
 // The floor the player's DOS decoders are measured against: the same frames decoded by a
 // tight hand-written loop that trusts the file. No bound is checked anywhere: the payload is
 // taken to be well formed, every chunk to lie inside its frame and every line inside the
-// picture. Runs and literals move as words with an odd byte after, as a 16-bit bus wants.
+// picture. Runs and literals move as words with an odd byte after, as a 16-bit bus wants;
+// a line sets its registers only once its count shows packets, and an LC packet's skip and
+// count come in one word.
 //
 // floor_frame(FarPtr data, uint32_t chunks, uint32_t colour_map): the frame's chunks from
 // data into A000:0000, COLOR into the colour map at colour_map in our own segment; called
@@ -66,11 +68,11 @@ brun:
     xor bp, bp                  // the line's start
     mov bx, 200
 brun_line:
-    mov di, bp
     lodsb
-    mov dl, al
     test al, al
     jz brun_next
+    mov dl, al
+    mov di, bp
 brun_packet:
     lodsb
     test al, al
@@ -112,19 +114,18 @@ lc:
     test bx, bx
     jz next_chunk
 lc_line:
-    mov di, bp
     lodsb
-    mov dl, al
     test al, al
     jz lc_next
+    mov dl, al
+    mov di, bp
 lc_packet:
-    lodsb
+    lodsw                       // the skip in AL, the count in AH
     mov cl, al
     add di, cx
-    lodsb
-    test al, al
+    test ah, ah
     js lc_run
-    mov cl, al
+    mov cl, ah
     shr cx, 1
     rep movsw
     adc cx, cx
@@ -133,8 +134,8 @@ lc_packet:
     jnz lc_packet
     jmp lc_next
 lc_run:
-    neg al
-    mov cl, al
+    neg ah
+    mov cl, ah
     lodsb
     mov ah, al
     shr cx, 1
@@ -159,13 +160,12 @@ colour:
     test bx, bx
     jz colour_done
 colour_packet:
-    lodsb
+    lodsw                       // the skip in AL, the count in AH
     mov cl, al
     add di, cx
     add di, cx
     add di, cx
-    lodsb
-    mov cl, al
+    mov cl, ah
     cmp cl, 1
     adc ch, 0                   // 0 colours stand for 256
     mov ax, cx

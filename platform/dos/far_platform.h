@@ -12,6 +12,7 @@ struct FarPtr {
     uint16_t offset;
     uint16_t segment;
 };
+static_assert(sizeof(FarPtr) == 4);
 
 inline FarPtr far_null() {
     return FarPtr{0, 0};
@@ -177,6 +178,14 @@ inline void far_walk_brun_lines(const FarWalk&, LineWalk* l) {
 }
 inline void far_walk_lc_lines(const FarWalk&, LineWalk* l) {
     dos_lc_lines(l);
+}
+
+// The chunk walk, hand-written in chunk_walk.S on the line walks' loops.
+struct ChunkWalk;
+extern "C" void dos_walk_chunks(ChunkWalk* c);
+
+inline void far_walk_chunks(ChunkWalk* c) {
+    dos_walk_chunks(c);
 }
 
 #endif

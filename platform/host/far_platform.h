@@ -245,4 +245,8 @@ inline void far_walk_lc_lines(const FarWalk& w, LineWalk* l) {
     });
 }
 
+// Here the shared decoders are the platform's road: the chunk walk takes none.
+struct ChunkWalk;
+inline void far_walk_chunks(ChunkWalk*) {}
+
 #endif

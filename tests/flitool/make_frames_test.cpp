@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 #include "fli.h"
 #include "fli_check.h"
 #include "png_fixtures.h"
+#include "png_io.h"
 #include "run_flitool.h"
+#include "source_picture.h"
 #include "temp_file.h"
 
 namespace {
@@ -165,7 +168,7 @@ TEST(MakeFrames, FramesThenMakeGivesTheSameAnimationBack) {
     for (const auto& e : std::filesystem::directory_iterator(out)) inputs.push_back(e.path());
     std::sort(inputs.begin(), inputs.end());
     const std::string again = dir.path() + "/again.fli";
-    std::vector<std::string> args = {"make", again, "--speed", "4"};
+    std::vector<std::string> args = {"make", again};
     args.insert(args.end(), inputs.begin(), inputs.end());
     const ToolRun made = run_flitool(args);
     ASSERT_EQ(made.status, 0) << made.err;
@@ -174,10 +177,71 @@ TEST(MakeFrames, FramesThenMakeGivesTheSameAnimationBack) {
     const CheckedFli original = check_fli_file(DEMO_FLI);
     const CheckedFli remade = check_fli_file(again);
     EXPECT_EQ(remade.frames, original.frames);
+    EXPECT_EQ(remade.speed, original.speed) << "the speed travels with the frames";
+    EXPECT_NE(original.speed, 5) << "a speed other than make's own default";
     ASSERT_EQ(remade.decoded.size(), original.decoded.size());
-    // The same pictures; the indices that show them may differ where others cost less.
-    for (size_t i = 0; i < original.decoded.size(); ++i)
+    // The same pictures through the same indices, so that the frames cost what they did.
+    for (size_t i = 0; i < original.decoded.size(); ++i) {
         EXPECT_TRUE(shown(remade.decoded[i]) == shown(original.decoded[i])) << "frame " << i + 1;
+        EXPECT_TRUE(remade.decoded[i].pixels == original.decoded[i].pixels) << "frame " << i + 1;
+    }
+    EXPECT_LE(read_bytes(again).size(), read_bytes(DEMO_FLI).size());
+}
+
+TEST(MakeFrames, TheSpeedInAnExportedFrameIsReadWithCare) {
+    // The text chunk of a frame as frames writes it, its keyword and text replaced.
+    auto frame_with = [](const std::string& keyword, const std::string& text) {
+        std::vector<uint8_t> indices(64000, 1), palette(768, 0);
+        std::vector<uint8_t> png = encode_paletted_png(indices.data(), palette.data(), 4);
+        for (size_t at = 8; at + 12 <= png.size();) {
+            const size_t length =
+                size_t{png[at]} << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+            if (std::memcmp(&png[at + 4], "tEXt", 4) == 0) {
+                std::vector<uint8_t> chunk = {'t', 'E', 'X', 't'};
+                chunk.insert(chunk.end(), keyword.begin(), keyword.end());
+                chunk.push_back(0);
+                chunk.insert(chunk.end(), text.begin(), text.end());
+                uint32_t crc = 0xFFFFFFFFu;
+                for (uint8_t byte : chunk) {
+                    crc ^= byte;
+                    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0);
+                }
+                crc = ~crc;
+                const size_t n = chunk.size() - 4;
+                std::vector<uint8_t> bytes = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8),
+                                              uint8_t(n)};
+                bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+                bytes.insert(bytes.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16),
+                                           uint8_t(crc >> 8), uint8_t(crc)});
+                png.erase(png.begin() + static_cast<long>(at),
+                          png.begin() + static_cast<long>(at + 12 + length));
+                png.insert(png.begin() + static_cast<long>(at), bytes.begin(), bytes.end());
+                return png;
+            }
+            at += 12 + length;
+        }
+        ADD_FAILURE() << "no text chunk";
+        return png;
+    };
+    const struct {
+        const char* keyword;
+        const char* text;
+        int speed;  // -1: none
+    } cases[] = {
+        {"FLI speed", "4", 4},   {"FLI speed", "0", 0},      {"FLI speed", "32767", 32767},
+        {"FLI speed", "-3", 0},  {"FLI speed", "32768", -1}, {"FLI speed", "4 ", -1},
+        {"FLI speed", "+4", -1}, {"FLI speed", "", -1},      {"FLI speed", "0000004", -1},
+        {"FLI speeds", "4", -1}, {"Comment", "4", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keyword) + ": '" + c.text + "'");
+        const std::vector<uint8_t> png = frame_with(c.keyword, c.text);
+        SourcePicture picture;
+        decode_png(
+            png.data(), png.size(), [&](SourcePicture&& p) { picture = std::move(p); }, nullptr);
+        EXPECT_EQ(picture.fli_speed, c.speed);
+        EXPECT_EQ(picture.indices[0], 1) << "the picture read all the same";
+    }
 }
 
 TEST(MakeFrames, FramesAddsTheRingFrameOnlyWhenAskedAndNeverMixesTwoAnimations) {

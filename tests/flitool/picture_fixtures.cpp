@@ -40,17 +40,57 @@ void write_any_rgb_png(const std::string& path, const std::vector<uint8_t>& rgb,
     write_png(path, rgb.data(), width, height, PNG_FORMAT_RGB);
 }
 
-void write_jpeg(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
+std::vector<uint8_t> jpeg_bytes(const std::vector<uint8_t>& rgb, int width, int height) {
     tjhandle handle = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     if (tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95,
                     0) != 0)
         throw std::runtime_error("cannot make a JPEG");
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(size));
+    std::vector<uint8_t> bytes(jpeg, jpeg + size);
     tjFree(jpeg);
     tjDestroy(handle);
+    return bytes;
+}
+
+void write_jpeg(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
+    const std::vector<uint8_t> bytes = jpeg_bytes(rgb, width, height);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> exif_block(int orientation, bool big_endian) {
+    std::vector<uint8_t> tiff;
+    auto put16 = [&](unsigned v) {
+        const uint8_t hi = static_cast<uint8_t>(v >> 8), lo = static_cast<uint8_t>(v);
+        tiff.insert(tiff.end(), big_endian ? std::initializer_list<uint8_t>{hi, lo}
+                                           : std::initializer_list<uint8_t>{lo, hi});
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(big_endian ? v >> 16 : v & 0xFFFF);
+        put16(big_endian ? v & 0xFFFF : v >> 16);
+    };
+    const char* order = big_endian ? "MM" : "II";
+    tiff.insert(tiff.end(), order, order + 2);
+    put16(42);
+    put32(8);  // IFD0 right after the header
+    put16(2);  // entries: a resolution unit first, then the orientation
+    put16(0x0128), put16(3), put32(1), put16(2), put16(0);
+    put16(0x0112), put16(3), put32(1), put16(static_cast<unsigned>(orientation)), put16(0);
+    put32(0);  // no next IFD
+    std::vector<uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
+    block.insert(block.end(), tiff.begin(), tiff.end());
+    return block;
+}
+
+std::vector<uint8_t> with_app1(std::vector<uint8_t> jpeg, const std::vector<uint8_t>& payload) {
+    const size_t length = payload.size() + 2;
+    std::vector<uint8_t> segment = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8),
+                                    static_cast<uint8_t>(length)};
+    segment.insert(segment.end(), payload.begin(), payload.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
 }
 
 void write_gif(const std::string& path, int width, int height, const std::vector<uint8_t>& palette,

@@ -11,7 +11,13 @@ void write_rgba_png(const std::string& path, const std::vector<uint8_t>& rgba, i
                     int height);
 void write_any_rgb_png(const std::string& path, const std::vector<uint8_t>& rgb, int width,
                        int height);
+std::vector<uint8_t> jpeg_bytes(const std::vector<uint8_t>& rgb, int width, int height);
 void write_jpeg(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height);
+// The payload of an APP1 segment: "Exif", and a TIFF structure in either byte order whose
+// first IFD holds a resolution unit and then `orientation`.
+std::vector<uint8_t> exif_block(int orientation, bool big_endian);
+// The JPEG file with an APP1 segment of `payload` right after its SOI marker.
+std::vector<uint8_t> with_app1(std::vector<uint8_t> jpeg, const std::vector<uint8_t>& payload);
 
 struct GifFrame {
     int left, top, width, height;

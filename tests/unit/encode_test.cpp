@@ -2,7 +2,10 @@
 // come back as they went in, and the payloads are as small as they should be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 #include "decoder_blocks.h"
@@ -144,6 +147,85 @@ TEST(EncodeSize, LongSkipsAndAlternatingChangesFitTheirBytes) {
     const Bytes lc = fli_writer::encode_lc(comb, black);
     EXPECT_EQ(decoded(CHUNK_LC, lc, black), comb);
     EXPECT_LT(lc.size(), 200u * 330);
+}
+
+// The fewest bytes each line can take, found the plain way: every packet from every place.
+size_t fewest_brun_bytes(const Bytes& p) {
+    size_t total = 0;
+    for (int y = 0; y < 200; ++y) {
+        const uint8_t* line = &p[y * 320];
+        std::vector<int> best(321, 0);
+        for (int x = 319; x >= 0; --x) {
+            best[x] = 1 << 30;
+            for (int n = 1; n <= 128 && x + n <= 320; ++n)
+                best[x] = std::min(best[x], best[x + n] + 1 + n);
+            for (int n = 1; n <= 127 && x + n <= 320 && line[x + n - 1] == line[x]; ++n)
+                best[x] = std::min(best[x], best[x + n] + 2);
+        }
+        total += 1 + static_cast<size_t>(best[0]);  // and the line's packet count
+    }
+    return total;
+}
+
+size_t fewest_lc_bytes(const Bytes& p, const Bytes& before) {
+    int first = 0, last = 199;
+    auto same = [&](int y) { return std::equal(&p[y * 320], &p[y * 320 + 320], &before[y * 320]); };
+    while (first < 200 && same(first)) ++first;
+    if (first == 200) return 5;
+    while (same(last)) --last;
+    size_t total = 4;
+    for (int y = first; y <= last; ++y) {
+        const uint8_t* line = &p[y * 320];
+        const uint8_t* old = &before[y * 320];
+        std::vector<int> best(321, 0);
+        for (int x = 319; x >= 0; --x) {
+            int q = x;
+            while (q < 320 && line[q] == old[q]) ++q;
+            if (q == 320) continue;
+            const int skip = q - x;
+            const int empty = skip > 255 ? 2 * ((skip - 1) / 255) : 0;
+            best[x] = 1 << 30;
+            for (int n = 1; n <= 127 && q + n <= 320; ++n)
+                best[x] = std::min(best[x], empty + best[q + n] + 2 + n);
+            for (int n = 1; n <= 128 && q + n <= 320 && line[q + n - 1] == line[q]; ++n)
+                best[x] = std::min(best[x], empty + best[q + n] + 3);
+        }
+        total += 1 + static_cast<size_t>(best[0]);
+    }
+    return total;
+}
+
+TEST(EncodeSize, EachLineTakesTheFewestBytesItCanAndComesBack) {
+    // Random pictures and changes, and lines of runs and of noise around the longest packets.
+    std::vector<std::pair<Bytes, Bytes>> cases;
+    std::mt19937 rng(99);
+    for (int i = 0; i < 30; ++i) {
+        Bytes before = random_picture(rng);
+        cases.emplace_back(before, changed(before, rng));
+    }
+    Bytes lengths(SCREEN_BYTES, 0), noise(SCREEN_BYTES, 0);
+    for (int y = 0; y < 200; ++y) {
+        const int n = 120 + y % 20;  // 120 to 139 pixels, then another colour
+        for (int x = 0; x < 320; ++x) {
+            lengths[y * 320 + x] = static_cast<uint8_t>(x / n + 1);
+            noise[y * 320 + x] = x < n ? static_cast<uint8_t>(rng()) : 7;
+        }
+    }
+    Bytes pairs(SCREEN_BYTES, 0);  // changes two pixels alike: a run, not a literal
+    for (size_t i = 0; i < pairs.size(); i += 10) pairs[i] = pairs[i + 1] = 5;
+    cases.emplace_back(Bytes(SCREEN_BYTES, 0), pairs);
+    cases.emplace_back(Bytes(SCREEN_BYTES, 0), lengths);
+    cases.emplace_back(lengths, noise);
+    cases.emplace_back(noise, Bytes(SCREEN_BYTES, 3));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& [before, after] = cases[i];
+        const Bytes brun = fli_writer::encode_brun(after);
+        const Bytes lc = fli_writer::encode_lc(after, before);
+        EXPECT_EQ(brun.size(), fewest_brun_bytes(after)) << i;
+        EXPECT_EQ(lc.size(), fewest_lc_bytes(after, before)) << i;
+        EXPECT_EQ(decoded(CHUNK_BRUN, brun, before), after) << i;
+        EXPECT_EQ(decoded(CHUNK_LC, lc, before), after) << i;
+    }
 }
 
 TEST(EncodeInput, WrongSizesAndValuesThrow) {

@@ -29,13 +29,6 @@ void check_palette(std::span<const uint8_t> palette, const char* what) {
         throw std::invalid_argument(std::string(what) + " holds a value above 63");
 }
 
-// Length of the run of equal values in `line` from `x`, up to `limit`.
-int run_length(const uint8_t* line, int x, int limit) {
-    int n = 1;
-    while (n < limit && x + n < WIDTH && line[x + n] == line[x]) ++n;
-    return n;
-}
-
 // One line's packets, chosen by the fewest bytes, then the fewest packets, then literals
 // before runs.
 struct Packet {
@@ -52,21 +45,51 @@ struct Cost {
     }
 };
 
+// The least key among positions y in a window that moves toward the line's start, a new y
+// entering at each step: the least bytes, then packets, then the lowest y.
+class MinWindow {
+  public:
+    void clear() { head_ = tail_ = 0; }
+    // y is below every y held.
+    void push(int y, Cost key) {
+        while (tail_ > head_ && !(entries_[tail_ - 1].key < key)) --tail_;
+        entries_[tail_++] = {y, key};
+    }
+    void drop_above(int limit) {
+        while (entries_[head_].y > limit) ++head_;
+    }
+    int y() const { return entries_[head_].y; }
+    Cost key() const { return entries_[head_].key; }
+
+  private:
+    struct Entry {
+        int y;
+        Cost key;
+    };
+    std::array<Entry, WIDTH + 1> entries_;
+    int head_ = 0, tail_ = 0;
+};
+
 // BRUN: every pixel written; a run (size 1..127) costs 2 bytes, a literal (1..128) 1 + n.
+// The best literal from x ends before the y in (x, x + 128] with the least best[y] + y; the
+// best run before the y in (x, x + 127] within the run of equal values with the least best[y]:
+// each a window that slides one pixel a step, so a line takes time in its width alone.
 std::vector<Packet> plan_brun_line(const uint8_t* line) {
     std::array<Cost, WIDTH + 1> best;
     std::array<Packet, WIDTH + 1> choice{};
     best[WIDTH] = Cost{0, 0};
+    MinWindow literal, run;
     for (int x = WIDTH - 1; x >= 0; --x) {
-        for (int n = 1; n <= 128 && x + n <= WIDTH; ++n) {
-            const Cost c{best[x + n].bytes + 1 + n, best[x + n].packets + 1};
-            if (c < best[x]) best[x] = c, choice[x] = Packet{0, n, false};
-        }
-        const int run = run_length(line, x, 127);
-        for (int n = 1; n <= run; ++n) {
-            const Cost c{best[x + n].bytes + 2, best[x + n].packets + 1};
-            if (c < best[x]) best[x] = c, choice[x] = Packet{0, n, true};
-        }
+        const int y = x + 1;
+        literal.push(y, Cost{best[y].bytes + y, best[y].packets});
+        literal.drop_above(x + 128);
+        if (y == WIDTH || line[y] != line[x]) run.clear();
+        run.push(y, best[y]);
+        run.drop_above(x + 127);
+        best[x] = Cost{literal.key().bytes - x + 1, literal.key().packets + 1};
+        choice[x] = Packet{0, literal.y() - x, false};
+        const Cost as_run{run.key().bytes + 2, run.key().packets + 1};
+        if (as_run < best[x]) best[x] = as_run, choice[x] = Packet{0, run.y() - x, true};
     }
     std::vector<Packet> packets;
     for (int x = 0; x < WIDTH; x += choice[x].length) packets.push_back(choice[x]);
@@ -75,7 +98,9 @@ std::vector<Packet> plan_brun_line(const uint8_t* line) {
 
 // LC: only changed pixels need writing; a packet starts at the next changed pixel after a
 // skip (a skip above 255 costs an empty packet more). A literal (0..127) costs 2 + n bytes,
-// a run (1..128) 3, and a run may cover unchanged pixels that already hold its value.
+// a run (1..128) 3, and a run may cover unchanged pixels that already hold its value. Every
+// position before a changed pixel q continues as q does, so the windows are read at changed
+// pixels alone.
 std::vector<Packet> plan_lc_line(const uint8_t* line, const uint8_t* before) {
     std::array<int, WIDTH + 1> next_change;
     next_change[WIDTH] = WIDTH;
@@ -84,23 +109,31 @@ std::vector<Packet> plan_lc_line(const uint8_t* line, const uint8_t* before) {
 
     std::array<Cost, WIDTH + 1> best;
     std::array<Packet, WIDTH + 1> choice{};
-    for (int p = WIDTH; p >= 0; --p) {
+    best[WIDTH] = Cost{0, 0};
+    MinWindow literal, run;
+    for (int p = WIDTH - 1; p >= 0; --p) {
+        const int y = p + 1;
+        literal.push(y, Cost{best[y].bytes + y, best[y].packets});
+        if (y == WIDTH || line[y] != line[p]) run.clear();
+        run.push(y, best[y]);
         const int q = next_change[p];
         if (q == WIDTH) {
             best[p] = Cost{0, 0};
             continue;
         }
+        if (q == p) {
+            literal.drop_above(p + 127);
+            run.drop_above(p + 128);
+            best[p] = Cost{literal.key().bytes - p + 2, literal.key().packets + 1};
+            choice[p] = Packet{0, literal.y() - p, false};
+            const Cost as_run{run.key().bytes + 3, run.key().packets + 1};
+            if (as_run < best[p]) best[p] = as_run, choice[p] = Packet{0, run.y() - p, true};
+            continue;
+        }
         const int skip = q - p;
         const int extra = skip > 255 ? (skip - 1) / 255 : 0;  // empty packets to reach q
-        for (int n = 1; n <= 127 && q + n <= WIDTH; ++n) {
-            const Cost c{best[q + n].bytes + 2 + n + 2 * extra, best[q + n].packets + 1 + extra};
-            if (c < best[p]) best[p] = c, choice[p] = Packet{skip, n, false};
-        }
-        const int run = run_length(line, q, 128);
-        for (int n = 1; n <= run; ++n) {
-            const Cost c{best[q + n].bytes + 3 + 2 * extra, best[q + n].packets + 1 + extra};
-            if (c < best[p]) best[p] = c, choice[p] = Packet{skip, n, true};
-        }
+        best[p] = Cost{best[q].bytes + 2 * extra, best[q].packets + extra};
+        choice[p] = Packet{skip, choice[q].length, choice[q].run};
     }
     std::vector<Packet> packets;
     for (int p = 0; next_change[p] != WIDTH;) {

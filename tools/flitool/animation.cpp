@@ -1,9 +1,11 @@
 #include "animation.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "encode.h"
 #include "fli_writer.h"
+#include "parallel.h"
 #include "tool_error.h"
 
 namespace {
@@ -64,12 +66,19 @@ std::vector<uint8_t> encode_animation(const std::vector<Picture>& pictures, int1
     const long total = static_cast<long>(pictures.size()) + 1;
     fli_writer::Animation animation;
     animation.header.speed = speed;
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        if (progress) progress(static_cast<long>(i + 1), total, context);
-        animation.frames.push_back(frame_between(i == 0 ? nullptr : &pictures[i - 1], pictures[i]));
-    }
-    if (progress) progress(total, total, context);
-    animation.ring = frame_between(&pictures.back(), pictures.front());
+    // Each frame depends only on two pictures, so they are encoded on all cores at once; the
+    // ring frame last of all.
+    animation.frames.resize(pictures.size());
+    std::mutex progress_lock;
+    long done = 0;
+    parallel_for(pictures.size() + 1, [&](size_t i) {
+        if (i < pictures.size())
+            animation.frames[i] = frame_between(i == 0 ? nullptr : &pictures[i - 1], pictures[i]);
+        else
+            animation.ring = frame_between(&pictures.back(), pictures.front());
+        const std::lock_guard<std::mutex> hold(progress_lock);
+        if (progress) progress(++done, total, context);
+    });
     // Cannot happen with at most 1288 bytes of COLOR beside a 64,000-byte COPY; kept so that a
     // change there never makes a file the player refuses.
     for (size_t i = 0; i <= animation.frames.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "animation_builder.h"
 
 #include <map>
+#include <optional>
 
 #include "animation.h"
 #include "palette_map.h"
@@ -18,11 +19,21 @@ void report(long done, long total, void* context) {
     static_cast<Progress*>(context)->step(done, total);
 }
 
+// The value most often found among those not below 0 (the least of those found as often);
+// none where there are none.
+std::optional<int> most_common(const std::vector<int>& values) {
+    std::map<int, int> votes;
+    for (int v : values)
+        if (v >= 0) ++votes[v];
+    std::optional<int> common;
+    for (auto [value, count] : votes)
+        if (!common || count > votes[*common]) common = value;
+    return common;
+}
+
 }  // namespace
 
-void AnimationBuilder::add(SourcePicture&& picture) {
-    if (frames_.size() == MAX_FRAMES) throw ToolError("more than 32767 frames");
-    delays_ms_.push_back(picture.delay_ms);
+AnimationBuilder::Frame AnimationBuilder::prepare(SourcePicture&& picture) const {
     Frame frame;
     const bool screen_sized = picture.width == PICTURE_WIDTH && picture.height == PICTURE_HEIGHT;
     if (screen_sized && picture.paletted) {
@@ -31,8 +42,17 @@ void AnimationBuilder::add(SourcePicture&& picture) {
         frame.picture.width = PICTURE_WIDTH;
         frame.picture.height = PICTURE_HEIGHT;
         frame.picture.rgb = fit_to_screen(picture, options_.fit);
+        frame.picture.delay_ms = picture.delay_ms;
+        frame.picture.fli_speed = picture.fli_speed;
         frame.reduce = !fits_vga_palette(frame.picture.rgb);
     }
+    return frame;
+}
+
+void AnimationBuilder::add(Frame&& frame) {
+    if (frames_.size() == MAX_FRAMES) throw ToolError("more than 32767 frames");
+    delays_ms_.push_back(frame.picture.delay_ms);
+    speeds_.push_back(frame.picture.fli_speed);
     frames_.push_back(std::move(frame));
 }
 
@@ -60,33 +80,28 @@ std::vector<uint8_t> AnimationBuilder::encode(int16_t default_speed) {
         }
     }
 
-    // The speed: the user's, else the delay most pictures have, else the default. A picture
-    // shown for several steps is followed by empty frames, which cost 16 bytes each.
+    // The speed: the user's, else the delay most pictures have, else the speed most pictures
+    // exported from an animation carry, else the default. A picture shown for several steps is
+    // followed by empty frames, which cost 16 bytes each.
     int16_t speed = default_speed;
     std::vector<int> repeats(frames_.size(), 1);
     if (options_.speed) {
         speed = *options_.speed;
-    } else {
-        std::map<int, int> votes;
-        for (int d : delays_ms_)
-            if (d >= 0) ++votes[d];
-        if (!votes.empty()) {
-            int common = votes.begin()->first;
-            for (auto [delay, count] : votes)
-                if (count > votes[common]) common = delay;
-            speed = speed_for_ms(common);
-            size_t total = 0;
-            for (size_t i = 0; i < frames_.size(); ++i) {
-                if (delays_ms_[i] >= 0)
-                    repeats[i] = std::max(
-                        1, static_cast<int>(std::lround(delays_ms_[i] / (speed * SPEED_STEP_MS))));
-                total += static_cast<size_t>(repeats[i]);
-            }
-            if (total > MAX_FRAMES)
-                throw ToolError(
-                    "the pictures' delays come to more than 32767 frames; give "
-                    "--speed or --fps to show each picture once");
+    } else if (const std::optional<int> common = most_common(delays_ms_)) {
+        speed = speed_for_ms(*common);
+        size_t total = 0;
+        for (size_t i = 0; i < frames_.size(); ++i) {
+            if (delays_ms_[i] >= 0)
+                repeats[i] = std::max(
+                    1, static_cast<int>(std::lround(delays_ms_[i] / (speed * SPEED_STEP_MS))));
+            total += static_cast<size_t>(repeats[i]);
         }
+        if (total > MAX_FRAMES)
+            throw ToolError(
+                "the pictures' delays come to more than 32767 frames; give "
+                "--speed or --fps to show each picture once");
+    } else if (const std::optional<int> exported = most_common(speeds_)) {
+        speed = static_cast<int16_t>(*exported);
     }
 
     std::vector<Picture> pictures;

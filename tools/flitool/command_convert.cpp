@@ -1,8 +1,5 @@
 // flitool convert: an FLC or FLI file to an FLI file that karvelo plays.
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "animation_builder.h"
 #include "atomic_file.h"
@@ -12,6 +9,7 @@
 #include "output_guard.h"
 #include "picture.h"
 #include "progress.h"
+#include "source_picture.h"
 #include "speed.h"
 #include "tool_error.h"
 
@@ -27,17 +25,6 @@ const char* const CONVERT_HELP =
     "  --speed N, --fps N, --fill, --stretch, --dither, --force   as for flitool make\n";
 
 namespace {
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ToolError(path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in.bad()) throw ToolError(path + ": cannot read it");
-    return bytes;
-}
 
 // The frame on the reader's picture as make takes a picture: paletted when it is the
 // screen's size, so that it keeps its pixels; RGB otherwise, to be fitted.
@@ -72,7 +59,7 @@ int command_convert(const Args& args) {
 
     FlcReader reader = [&] {
         try {
-            return FlcReader(read_file(in));
+            return FlcReader(read_file_bytes(in));
         } catch (const ToolError& e) {
             throw ToolError(in + ": " + e.what());
         }

@@ -20,8 +20,9 @@ const char* const FRAMES_HELP =
     "\n"
     "Writes the frames of one pass (frames 1 to N) as 320x200 paletted PNG files named\n"
     "frame_0001.png onward into OUTDIR (made if missing), so that flitool make OUTDIR/*.png\n"
-    "makes the same animation again. Frames are decoded exactly as the player decodes them;\n"
-    "6-bit colour values v are widened to (v << 2) | (v >> 4).\n"
+    "makes the same animation again, at the same speed (each file keeps it in a text chunk,\n"
+    "\"FLI speed\"). Frames are decoded exactly as the player decodes them; 6-bit colour\n"
+    "values v are widened to (v << 2) | (v >> 4).\n"
     "\n"
     "  --ring    also write the ring frame, which leads back to frame 1, as frame N+1\n"
     "  --force   first remove the frame_*.png files OUTDIR already holds (otherwise such a\n"
@@ -153,7 +154,9 @@ int command_frames(const Args& args) {
                 try {
                     write_file_atomically(
                         (folder / frame_name(first + k, digits)).string(),
-                        encode_paletted_png(batch[k].pixels.data(), batch[k].palette), false);
+                        encode_paletted_png(batch[k].pixels.data(), batch[k].palette,
+                                            animation.header.speed),
+                        false);
                 } catch (const std::exception& e) {
                     const std::lock_guard<std::mutex> hold(failure_lock);
                     if (failure.empty()) failure = e.what();

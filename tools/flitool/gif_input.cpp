@@ -54,6 +54,7 @@ void decode_gif(const uint8_t* data, size_t size, const PictureSink& sink) {
     const int width = gif->SWidth;
     const int height = gif->SHeight;
     check_source_size(width, height);
+    reserve_decoding(width, height);
     const size_t pixels = size_t(width) * size_t(height);
     // Red, green, blue and whether the pixel has been drawn: the canvas starts transparent,
     // which shows as black.

@@ -1,8 +1,10 @@
-// JPEG through libjpeg-turbo's TurboJPEG interface, which reports errors by return value.
+// JPEG through libjpeg-turbo's TurboJPEG interface, which reports errors by return value,
+// turned the way its Exif block says it is to be seen.
 #include <turbojpeg.h>
 
 #include <memory>
 
+#include "exif_orientation.h"
 #include "source_picture.h"
 #include "tool_error.h"
 
@@ -29,6 +31,7 @@ void decode_jpeg(const uint8_t* data, size_t size, const PictureSink& sink) {
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
         throw ToolError("a CMYK JPEG file; save it as RGB first");
     check_source_size(width, height);
+    reserve_decoding(width, height);
     SourcePicture picture;
     picture.width = width;
     picture.height = height;
@@ -38,5 +41,6 @@ void decode_jpeg(const uint8_t* data, size_t size, const PictureSink& sink) {
                       TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode(handle.get()) == TJERR_FATAL)
         throw ToolError(std::string("damaged JPEG file (") + tjGetErrorStr2(handle.get()) + ")");
+    orient(picture, jpeg_orientation(data, size));
     sink(std::move(picture));
 }

@@ -1,7 +1,9 @@
 #include "palette_map.h"
 
 #include <optional>
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "tool_error.h"
 
@@ -26,28 +28,60 @@ void set_entry(std::array<uint8_t, 768>& palette, int i, Colour c) {
 
 // The frame's colours: each pixel as an id into `colours`, ids in order of first appearance.
 struct Wanted {
-    std::vector<uint16_t> ids;
+    std::vector<uint8_t> ids;
     std::vector<Colour> colours;
+    std::vector<std::pair<Colour, uint8_t>> sorted;  // each colour and its id, by colour
+
+    // The id of colour c, or -1 where the frame does not want it.
+    int id_of(Colour c) const {
+        const auto it =
+            std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(c, uint8_t{0}));
+        return it != sorted.end() && it->first == c ? it->second : -1;
+    }
 };
 
 Wanted wanted_colours(const SourcePicture& frame, const std::string& name) {
+    // Ids by colour, for all 2^18 colours; only the entries set are put back afterwards.
+    thread_local std::vector<int16_t> id_by_colour(1 << 18, -1);
     Wanted w;
     w.ids.resize(PICTURE_PIXELS);
-    std::unordered_map<Colour, uint16_t> seen;
-    for (int p = 0; p < PICTURE_PIXELS; ++p) {
-        const uint8_t* v =
-            frame.paletted ? &frame.palette[3 * frame.indices[p]] : &frame.rgb[3 * p];
-        const Colour c = pack(to_vga(v[0]), to_vga(v[1]), to_vga(v[2]));
-        auto [it, added] = seen.emplace(c, static_cast<uint16_t>(w.colours.size()));
-        if (added) {
-            if (w.colours.size() == 256)
+    auto id_for = [&](Colour c) {
+        int16_t& id = id_by_colour[c];
+        if (id < 0) {
+            if (w.colours.size() == 256) {
+                for (Colour seen : w.colours) id_by_colour[seen] = -1;
                 throw ToolError(name +
                                 ": more than 256 colours in the frame (counted in 6-bit "
                                 "VGA values)");
+            }
+            id = static_cast<int16_t>(w.colours.size());
             w.colours.push_back(c);
         }
-        w.ids[p] = it->second;
+        return static_cast<uint8_t>(id);
+    };
+    if (frame.paletted) {
+        // Each index's colour looked up once, at its first pixel.
+        std::array<int16_t, 256> id_of_index;
+        id_of_index.fill(-1);
+        for (int p = 0; p < PICTURE_PIXELS; ++p) {
+            const uint8_t index = frame.indices[p];
+            if (id_of_index[index] < 0) {
+                const uint8_t* v = &frame.palette[3 * index];
+                id_of_index[index] = id_for(pack(to_vga(v[0]), to_vga(v[1]), to_vga(v[2])));
+            }
+            w.ids[p] = static_cast<uint8_t>(id_of_index[index]);
+        }
+    } else {
+        for (int p = 0; p < PICTURE_PIXELS; ++p) {
+            const uint8_t* v = &frame.rgb[3 * p];
+            w.ids[p] = id_for(pack(to_vga(v[0]), to_vga(v[1]), to_vga(v[2])));
+        }
     }
+    for (size_t id = 0; id < w.colours.size(); ++id) {
+        id_by_colour[w.colours[id]] = -1;
+        w.sorted.emplace_back(w.colours[id], static_cast<uint8_t>(id));
+    }
+    std::sort(w.sorted.begin(), w.sorted.end());
     return w;
 }
 
@@ -82,13 +116,10 @@ Picture finish(const Wanted& w, const Picture& previous, const std::array<Colour
     Picture out;
     out.palette = previous.palette;
     std::vector<int> home(w.colours.size(), -1);
-    std::unordered_map<Colour, uint16_t> id_of;
-    for (size_t id = 0; id < w.colours.size(); ++id) id_of.emplace(w.colours[id], id);
     for (int i = 0; i < 256; ++i) {
         if (colour_of[i] != entry(previous.palette, i)) set_entry(out.palette, i, colour_of[i]);
-        auto it = id_of.find(colour_of[i]);
-        if (it == id_of.end()) continue;
-        const int id = it->second;
+        const int id = w.id_of(colour_of[i]);
+        if (id < 0) continue;
         if (home[id] < 0 || stays[i * 256 + id] > stays[home[id] * 256 + id]) home[id] = i;
     }
     for (int p = 0; p < PICTURE_PIXELS; ++p) {
@@ -102,28 +133,26 @@ Picture finish(const Wanted& w, const Picture& previous, const std::array<Colour
 // Colours keep the indices they had; new colours take indices whose colour went away.
 Picture colour_stable(const Wanted& w, const Picture& previous, const std::vector<int>& stays) {
     std::array<Colour, 256> colour_of;
-    std::unordered_map<Colour, int> holder;  // the index kept for each wanted colour
-    for (int i = 0; i < 256; ++i) colour_of[i] = entry(previous.palette, i);
-    std::unordered_map<Colour, uint16_t> id_of;
-    for (size_t id = 0; id < w.colours.size(); ++id) id_of.emplace(w.colours[id], id);
+    std::array<int, 256> id_at;                     // the wanted id of each index's colour, or -1
+    std::vector<int> holder(w.colours.size(), -1);  // the index kept for each wanted colour
     for (int i = 0; i < 256; ++i) {
-        auto it = id_of.find(colour_of[i]);
-        if (it == id_of.end()) continue;
-        auto [h, added] = holder.emplace(colour_of[i], i);
-        if (!added && stays[i * 256 + it->second] > stays[h->second * 256 + it->second])
-            h->second = i;
+        colour_of[i] = entry(previous.palette, i);
+        id_at[i] = w.id_of(colour_of[i]);
+        const int id = id_at[i];
+        if (id >= 0 && (holder[id] < 0 || stays[i * 256 + id] > stays[holder[id] * 256 + id]))
+            holder[id] = i;
     }
     std::vector<int> spare;
     for (int i = 0; i < 256; ++i)
-        if (!id_of.count(colour_of[i])) spare.push_back(i);
+        if (id_at[i] < 0) spare.push_back(i);
     for (int i = 0; i < 256; ++i)  // duplicates of a wanted colour, if indices run short
-        if (id_of.count(colour_of[i]) && holder[colour_of[i]] != i) spare.push_back(i);
+        if (id_at[i] >= 0 && holder[id_at[i]] != i) spare.push_back(i);
     size_t next = 0;
-    for (Colour c : w.colours)
-        if (!holder.count(c)) {
+    for (size_t id = 0; id < w.colours.size(); ++id)
+        if (holder[id] < 0) {
             const int i = spare[next++];
-            colour_of[i] = c;
-            holder[c] = i;
+            colour_of[i] = w.colours[id];
+            holder[id] = i;
         }
     return finish(w, previous, colour_of, stays);
 }
@@ -133,8 +162,6 @@ Picture colour_stable(const Wanted& w, const Picture& previous, const std::vecto
 std::optional<Picture> index_stable(const Wanted& w, const Picture& previous,
                                     const std::vector<int>& stays) {
     const size_t k = w.colours.size();
-    std::unordered_map<Colour, uint16_t> id_of;
-    for (size_t id = 0; id < k; ++id) id_of.emplace(w.colours[id], id);
     std::array<Colour, 256> colour_of;
     std::vector<bool> available(k, false);
     for (int i = 0; i < 256; ++i) {
@@ -145,16 +172,16 @@ std::optional<Picture> index_stable(const Wanted& w, const Picture& previous,
                 (best < 0 || stays[i * 256 + id] > stays[i * 256 + best]))
                 best = static_cast<int>(id);
         if (best >= 0) {
-            auto kept = id_of.find(colour_of[i]);
-            const int keep = kept == id_of.end() ? 0 : stays[i * 256 + kept->second];
+            const int kept = w.id_of(colour_of[i]);
+            const int keep = kept < 0 ? 0 : stays[i * 256 + kept];
             if (keep + 3 < stays[i * 256 + best]) colour_of[i] = w.colours[best];
         }
-        auto it = id_of.find(colour_of[i]);
-        if (it != id_of.end()) available[it->second] = true;
+        const int id = w.id_of(colour_of[i]);
+        if (id >= 0) available[id] = true;
     }
     std::vector<int> spare;
     for (int i = 0; i < 256; ++i)
-        if (!id_of.count(colour_of[i])) spare.push_back(i);
+        if (w.id_of(colour_of[i]) < 0) spare.push_back(i);
     size_t next = 0;
     for (size_t id = 0; id < k; ++id)
         if (!available[id]) {
@@ -214,6 +241,10 @@ Picture map_frame(const SourcePicture& frame, const Picture* previous, const std
 
     size_t best = 0;
     long best_cost = change_cost(*previous, candidates[0]);
+    // A paletted frame keeps the indices it came with unless another mapping is less than
+    // half as dear: the costs are rough, and a frame's own indices are what keep a sequence
+    // alike from frame to frame, as those of an exported animation do.
+    if (frame.paletted) best_cost /= 2;
     for (size_t c = 1; c < candidates.size(); ++c) {
         const long cost = change_cost(*previous, candidates[c]);
         if (cost < best_cost) {

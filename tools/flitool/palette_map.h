@@ -10,8 +10,9 @@
 #include "source_picture.h"
 
 // `previous` is null for frame 1. Entries the frame does not use keep their previous values
-// (black for frame 1), so they cost nothing in the COLOR chunk. Throws ToolError (naming
-// `name`) for a frame with more than 256 colours once reduced to 6-bit values.
+// (black for frame 1), so they cost nothing in the COLOR chunk. A paletted frame keeps its
+// own indices and palette unless other indices cost less than half as much. Throws ToolError
+// (naming `name`) for a frame with more than 256 colours once reduced to 6-bit values.
 Picture map_frame(const SourcePicture& frame, const Picture* previous, const std::string& name);
 
 // True when the 320x200 RGB picture has at most 256 colours once reduced to 6-bit values,

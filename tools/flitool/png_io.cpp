@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "picture.h"
 #include "source_picture.h"
@@ -50,7 +51,24 @@ struct Layout {
     int entry_count = 0;
     png_bytep alphas = nullptr;  // of palette entries, from tRNS
     int alpha_count = 0;
+    int fli_speed = -1;  // from the text chunk flitool frames writes
 };
+
+// The speed in the text chunk flitool frames writes, or -1: any text at all may be there.
+int speed_in(png_const_textp texts, int count) {
+    for (int t = 0; t < count; ++t) {
+        if (std::strcmp(texts[t].key, PNG_SPEED_KEYWORD) != 0 || texts[t].text == nullptr) continue;
+        const char* s = texts[t].text;
+        const bool negative = *s == '-';
+        if (negative) ++s;
+        long value = 0;
+        int digits = 0;
+        for (; *s >= '0' && *s <= '9' && digits < 6; ++s, ++digits) value = 10 * value + (*s - '0');
+        if (*s != 0 || digits == 0 || value > 32767) return -1;
+        return negative ? 0 : static_cast<int>(value);  // karvelo plays below 0 as 0
+    }
+    return -1;
+}
 
 // Everything libpng touches lives in the caller's frame, made before setjmp, so the longjmp
 // of an error skips no destructor. Returns false with `slot` filled on a libpng error.
@@ -76,6 +94,11 @@ bool read_png(MemoryReader* reader, PngErrorSlot* slot, Layout* layout, std::vec
     layout->height = png_get_image_height(png, info);
     if (static_cast<long>(layout->width) * layout->height > MAX_SOURCE_PIXELS)
         png_error(png, "the picture has more than 64 million pixels");
+    reserve_decoding(static_cast<long>(layout->width), static_cast<long>(layout->height));
+    png_textp texts = nullptr;
+    int text_count = 0;
+    png_get_text(png, info, &texts, &text_count);
+    layout->fli_speed = speed_in(texts, text_count);
     layout->paletted = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
     if (layout->paletted) {
         png_get_PLTE(png, info, &layout->entries, &layout->entry_count);
@@ -131,6 +154,7 @@ void decode_png(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
     SourcePicture picture;
     picture.width = static_cast<int>(layout.width);
     picture.height = static_cast<int>(layout.height);
+    picture.fli_speed = layout.fli_speed;
     const size_t pixels = size_t{layout.width} * layout.height;
     picture.rgb.resize(3 * pixels);
     bool transparent = false;
@@ -165,8 +189,10 @@ void decode_png(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
     sink(std::move(picture));
 }
 
-std::vector<uint8_t> encode_paletted_png(const uint8_t* indices, const uint8_t* palette) {
+std::vector<uint8_t> encode_paletted_png(const uint8_t* indices, const uint8_t* palette,
+                                         int16_t speed) {
     std::vector<uint8_t> bytes;
+    std::string speed_text = std::to_string(speed);
     PngErrorSlot slot{};
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &slot, on_png_error, on_png_warning);
@@ -189,6 +215,11 @@ std::vector<uint8_t> encode_paletted_png(const uint8_t* indices, const uint8_t* 
     for (int i = 0; i < 256; ++i)
         entries[i] = png_color{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
     png_set_PLTE(png, info, entries, 256);
+    png_text text{};
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<png_charp>(PNG_SPEED_KEYWORD);
+    text.text = speed_text.data();
+    png_set_text(png, info, &text, 1);
     // Indices do not predict one another, so no filter; runs of one index are what there is
     // to find, which the fastest level finds.
     png_set_filter(png, 0, PNG_FILTER_NONE);

@@ -7,6 +7,12 @@
 
 // A 320x200 picture of indices with its palette of 8-bit values as an 8-bit paletted PNG,
 // compressed for speed: a picture of 256 colours loses nothing and is a third of RGB's bytes.
-std::vector<uint8_t> encode_paletted_png(const uint8_t* indices, const uint8_t* palette);
+// `speed` is the speed of the animation the picture comes from, kept in a text chunk so that
+// flitool make gives the animation back at its own speed.
+std::vector<uint8_t> encode_paletted_png(const uint8_t* indices, const uint8_t* palette,
+                                         int16_t speed);
+
+// The keyword of that text chunk; its text is the speed in decimal.
+constexpr const char* PNG_SPEED_KEYWORD = "FLI speed";
 
 #endif

@@ -20,6 +20,6 @@ std::vector<SourcePicture> quantise_frames(const std::vector<std::vector<uint8_t
                                            void* context);
 
 // How much more error than its own palette a frame accepts from a shared one.
-constexpr double SHARED_PALETTE_TOLERANCE = 1.10;
+constexpr double SHARED_PALETTE_TOLERANCE = 1.05;
 
 #endif

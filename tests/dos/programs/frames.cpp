@@ -1,7 +1,7 @@
 // FRAMES file count dump: plays `count` frames of `file` back to back through play_animation
 // in mode 13h, then writes the 64 KiB of video memory (the picture and the 1,536 bytes past it,
-// where nothing may write) and the 768 bytes of the DAC (as the VGA reads them back) to
-// `dump`, and prints the playback status.
+// where nothing may write), the 768 bytes of the DAC (as the VGA reads them back) and the
+// player's colour map to `dump`, and prints the playback status.
 #include "karvelo.h"
 #include "platform.h"
 #include "player.h"
@@ -26,6 +26,7 @@ bool write_dump(const char* path) {
     port_out(0x3C7, 0);
     for (uint16_t i = 0; i < COLOUR_MAP_BYTES; ++i) dac[i] = port_in(0x3C9);
     written = test_write(handle, far_from_near(dac), COLOUR_MAP_BYTES) && written;
+    written = test_write(handle, far_from_near(player_colour_map), COLOUR_MAP_BYTES) && written;
     test_close(handle);
     return written;
 }
