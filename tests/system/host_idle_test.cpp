@@ -12,12 +12,14 @@
 #include "hardware.h"
 #include "machine.h"
 #include "player.h"
+#include "solid_frames.h"
 #include "temp_file.h"
 #include "video_mode.h"
 #include "vpc.h"
 #include "vpc_clock.h"
 #include "vpc_keyboard.h"
 
+using testing_pc::solid_frames;
 using testing_pc::TempFile;
 using testing_pc::TestMachine;
 
@@ -103,18 +105,6 @@ fli_writer::Bytes still(int16_t speed) {
     return anim.bytes();
 }
 
-// Frame n all colour n, drawn after its retrace.
-fli_writer::Bytes changing(int16_t frames, int16_t speed) {
-    fli_writer::Animation anim;
-    anim.header.speed = speed;
-    for (int16_t n = 1; n <= frames; ++n) {
-        anim.add_frame().chunk(CHUNK_COPY,
-                               fli_writer::Bytes(SCREEN_BYTES, static_cast<uint8_t>(n)));
-    }
-    anim.add_ring().chunk(CHUNK_COPY, fli_writer::Bytes(SCREEN_BYTES, 1));
-    return anim.bytes();
-}
-
 // The player's asks: the program's clock at each, and playback ends after `until_ns`.
 struct Asks {
     uint64_t until_ns = 0;
@@ -184,7 +174,7 @@ TEST_P(HostIdle, AStillPictureWakesTheHostOnceALeadAndTheProgramSeesEveryUnit) {
 }
 
 TEST_P(HostIdle, PicturesGoOutAtTheirRetraceOnTheHostsClockNeverBefore) {
-    const TempFile file(changing(6, 2));
+    const TempFile file(solid_frames(6, 2));
     asks.until_ns = host.ns + 400 * MS;
 
     EXPECT_EQ(play_animation(file.path().c_str(), -1, note_ask), ST_OK);
@@ -205,7 +195,7 @@ TEST_P(HostIdle, AKeyTypedOnTheHostStopsPlaybackWithinASlice) {
     for (uint64_t after_ms : {37u, 70u, 151u}) {
         SCOPED_TRACE(after_ms);
         host.ns += 7 * MS;  // a new phase against the units and slices
-        const TempFile file(changing(4, 5));
+        const TempFile file(solid_frames(4, 5));
         const uint64_t typed_ns = host.ns + after_ms * MS;
         window_->typed = {{typed_ns, vpc::KEY_ESC}};
 

@@ -9,6 +9,7 @@
 #include "hardware.h"
 #include "machine.h"
 #include "player.h"
+#include "solid_frames.h"
 #include "temp_file.h"
 #include "until_recorder.h"
 #include "vpc_clock.h"
@@ -16,6 +17,7 @@
 #include "vpc_vga.h"
 
 using testing_pc::Ask;
+using testing_pc::solid_frames;
 using testing_pc::TempFile;
 using testing_pc::TestMachine;
 using testing_pc::until_shown;
@@ -25,25 +27,12 @@ namespace {
 
 constexpr uint64_t UNIT = 256;
 
-// Frame n fills the screen with colour n (a COPY, so each frame is really read and drawn
-// after its retrace); the ring frame with colour 1.
-fli_writer::Bytes animation(int16_t frames, int16_t speed) {
-    fli_writer::Animation anim;
-    anim.header.speed = speed;
-    for (int16_t n = 1; n <= frames; ++n) {
-        anim.add_frame().chunk(CHUNK_COPY,
-                               fli_writer::Bytes(SCREEN_BYTES, static_cast<uint8_t>(n)));
-    }
-    anim.add_ring().chunk(CHUNK_COPY, fli_writer::Bytes(SCREEN_BYTES, 1));
-    return anim.bytes();
-}
-
 }  // namespace
 
 TEST(PlaybackTiming, WaitsEndExactlySpeedTimes65UnitsApartAcrossMidnight) {
     // Frame 1 shortly before midnight; later waits straddle it.
     TestMachine pc(vpc::CLOCKS_PER_DAY - 800 * UNIT);
-    const TempFile file(animation(4, 5));
+    const TempFile file(solid_frames(4, 5));
     UntilRecorder until(until_shown(7));
 
     EXPECT_EQ(play_animation(file.path().c_str(), -1, until.callback()), ST_OK);
@@ -65,7 +54,7 @@ TEST(PlaybackTiming, WaitsEndExactlySpeedTimes65UnitsApartAcrossMidnight) {
 
 TEST(PlaybackTiming, AKeyEndsPlaybackAtTheClockItArrivesAndOnlyItIsTaken) {
     TestMachine pc;
-    const TempFile file(animation(4, 5));
+    const TempFile file(solid_frames(4, 5));
     const uint64_t due = vpc::clock_now() + 500 * UNIT + 77;  // while frame 3 is awaited
     pc.press_key_at(due, vpc::KEY_ESC);
     pc.press_key_at(due, 0x1E61);
@@ -80,7 +69,7 @@ TEST(PlaybackTiming, AKeyEndsPlaybackAtTheClockItArrivesAndOnlyItIsTaken) {
 
 TEST(PlaybackTiming, CtrlBreakStopsPlaybackAndHidesNothing) {
     TestMachine pc;
-    const TempFile file(animation(4, 5));
+    const TempFile file(solid_frames(4, 5));
     const uint64_t due = vpc::clock_now() + 100 * UNIT;
     pc.press_key_at(due, vpc::KEY_CTRL_BREAK);
     pc.press_key_at(due, 0x1E61);
