@@ -1,26 +1,12 @@
 #include "picture_fixtures.h"
 
 #include <gif_lib.h>
-#include <png.h>
 #include <turbojpeg.h>
 
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
 namespace {
-
-void write_png(const std::string& path, const void* pixels, int width, int height,
-               png_uint_32 format) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = format;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr))
-        throw std::runtime_error("cannot write " + path + ": " + image.message);
-}
 
 int write_to_vector(GifFileType* gif, const GifByteType* data, int length) {
     auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
@@ -29,16 +15,6 @@ int write_to_vector(GifFileType* gif, const GifByteType* data, int length) {
 }
 
 }  // namespace
-
-void write_rgba_png(const std::string& path, const std::vector<uint8_t>& rgba, int width,
-                    int height) {
-    write_png(path, rgba.data(), width, height, PNG_FORMAT_RGBA);
-}
-
-void write_any_rgb_png(const std::string& path, const std::vector<uint8_t>& rgb, int width,
-                       int height) {
-    write_png(path, rgb.data(), width, height, PNG_FORMAT_RGB);
-}
 
 std::vector<uint8_t> jpeg_bytes(const std::vector<uint8_t>& rgb, int width, int height) {
     tjhandle handle = tjInitCompress();

@@ -1,5 +1,5 @@
-// Pictures of any size for the tests, in each format make reads: PNG with alpha, JPEG, and
-// animated GIF with delays, transparency and disposal.
+// Pictures of any size for the tests in the formats make reads besides PNG (png_fixtures.h):
+// JPEG, and animated GIF with delays, transparency and disposal.
 #ifndef KARVELO_TESTS_PICTURE_FIXTURES_H
 #define KARVELO_TESTS_PICTURE_FIXTURES_H
 
@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-void write_rgba_png(const std::string& path, const std::vector<uint8_t>& rgba, int width,
-                    int height);
-void write_any_rgb_png(const std::string& path, const std::vector<uint8_t>& rgb, int width,
-                       int height);
 std::vector<uint8_t> jpeg_bytes(const std::vector<uint8_t>& rgb, int width, int height);
 void write_jpeg(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height);
 // The payload of an APP1 segment: "Exif", and a TIFF structure in either byte order whose

@@ -19,33 +19,39 @@ void Rgb::fill(int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b) 
 
 namespace {
 
-void write(const std::string& path, png_image& image, const void* pixels, const void* colours) {
-    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, colours))
+void write(const std::string& path, const void* pixels, int width, int height, png_uint_32 format,
+           const std::vector<uint8_t>* palette = nullptr) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    if (palette) image.colormap_entries = static_cast<png_uint_32>(palette->size() / 3);
+    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels, 0,
+                                 palette ? palette->data() : nullptr))
         throw std::runtime_error(std::string("cannot write ") + path + ": " + image.message);
 }
 
 }  // namespace
 
 void write_rgb_png(const std::string& path, const Rgb& picture) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 320;
-    image.height = 200;
-    image.format = PNG_FORMAT_RGB;
-    write(path, image, picture.bytes.data(), nullptr);
+    write(path, picture.bytes.data(), 320, 200, PNG_FORMAT_RGB);
+}
+
+void write_any_rgb_png(const std::string& path, const std::vector<uint8_t>& rgb, int width,
+                       int height) {
+    write(path, rgb.data(), width, height, PNG_FORMAT_RGB);
+}
+
+void write_rgba_png(const std::string& path, const std::vector<uint8_t>& rgba, int width,
+                    int height) {
+    write(path, rgba.data(), width, height, PNG_FORMAT_RGBA);
 }
 
 void write_paletted_png(const std::string& path, const std::vector<uint8_t>& indices,
                         const std::vector<uint8_t>& palette, int width, int height) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = static_cast<png_uint_32>(palette.size() / 3);
-    write(path, image, indices.data(), palette.data());
+    write(path, indices.data(), width, height, PNG_FORMAT_RGB_COLORMAP, &palette);
 }
 
 Rgb read_rgb_png(const std::string& path) {

@@ -1,4 +1,5 @@
-// Frames for the tests, written as PNG files: RGB, or paletted with a palette of their own.
+// Pictures for the tests, written as PNG files: RGB, RGBA, or paletted with a palette of
+// their own.
 #ifndef KARVELO_TESTS_PNG_FIXTURES_H
 #define KARVELO_TESTS_PNG_FIXTURES_H
 
@@ -19,6 +20,11 @@ struct Rgb {
 };
 
 void write_rgb_png(const std::string& path, const Rgb& picture);
+// Pictures of any size, three or four (alpha last) bytes a pixel.
+void write_any_rgb_png(const std::string& path, const std::vector<uint8_t>& rgb, int width,
+                       int height);
+void write_rgba_png(const std::string& path, const std::vector<uint8_t>& rgba, int width,
+                    int height);
 // `palette` of 8-bit values, `entries` long; `width` x `height` indices.
 void write_paletted_png(const std::string& path, const std::vector<uint8_t>& indices,
                         const std::vector<uint8_t>& palette, int width = 320, int height = 200);
