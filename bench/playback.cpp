@@ -40,6 +40,7 @@
 #include "signals.h"
 #include "video_mode.h"
 #include "vpc.h"
+#include "real_clock.h"
 #include "vpc_clock.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The platform seam: everything above platform/ reaches the machine through these few
-// primitives. Each target (platform/dos, platform/host) implements them once.
+// primitives. Each machine implements them once: platform/dos on a real PC, the virtual PC
+// (vpc/) on a hosted one.
 #ifndef KARVELO_PC_PLATFORM_H
 #define KARVELO_PC_PLATFORM_H
 

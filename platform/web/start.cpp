@@ -7,6 +7,7 @@
 
 #include "karvelo.h"
 #include "vpc.h"
+#include "real_clock.h"
 #include "vpc_clock.h"
 #include "vpc_keyboard.h"
 #include "web_display.h"

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "real_clock.h"
 #include "vpc.h"
 
 namespace vpc {
@@ -55,10 +54,8 @@ uint64_t host_ns_at(uint64_t clock) {
 
 }  // namespace
 
-void clock_use_real() {
-    real_clock_start();
-    clock_use_host(HostTime{real_clock_ns, real_sleep_until_ns, REAL_LEAD_NS, REAL_IDLE_SLICE_NS},
-                   std::min(ns_to_clocks(real_time_of_day_ns()), CLOCKS_PER_DAY - 1));
+void clock_use_real(const HostTime& host, uint64_t time_of_day_ns) {
+    clock_use_host(host, std::min(ns_to_clocks(time_of_day_ns), CLOCKS_PER_DAY - 1));
 }
 
 void clock_use_host(const HostTime& host, uint64_t start) {

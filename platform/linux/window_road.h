@@ -1,7 +1,7 @@
 // The two ways the picture reaches an SDL window (see display_road.h for which is taken), behind
 // one face: a new picture, and the whole window drawn again.
-#ifndef KARVELO_HOST_WINDOW_ROAD_H
-#define KARVELO_HOST_WINDOW_ROAD_H
+#ifndef KARVELO_LINUX_WINDOW_ROAD_H
+#define KARVELO_LINUX_WINDOW_ROAD_H
 
 #include <SDL.h>
 

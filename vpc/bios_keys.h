@@ -1,7 +1,7 @@
 // Keys of the host keyboard as the PC BIOS would put them in its buffer: scan code << 8 |
 // character, for the US layout a BIOS knows without a keyboard driver.
-#ifndef KARVELO_HOST_BIOS_KEYS_H
-#define KARVELO_HOST_BIOS_KEYS_H
+#ifndef KARVELO_VPC_BIOS_KEYS_H
+#define KARVELO_VPC_BIOS_KEYS_H
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-#ifndef KARVELO_HOST_SIGNALS_H
-#define KARVELO_HOST_SIGNALS_H
+#ifndef KARVELO_VPC_SIGNALS_H
+#define KARVELO_VPC_SIGNALS_H
 
 namespace vpc {
 

@@ -3,8 +3,8 @@
 // nearest-neighbour up to a multiple of 320x200 at least as large as the rectangle, then one
 // linear step to it). Both redo only what changed: a row of the picture whose bytes or colours
 // changed, and the output rows that show it. No SDL here: any 32-bit surface will do.
-#ifndef KARVELO_HOST_PICTURE_SCALER_H
-#define KARVELO_HOST_PICTURE_SCALER_H
+#ifndef KARVELO_VPC_PICTURE_SCALER_H
+#define KARVELO_VPC_PICTURE_SCALER_H
 
 #include <array>
 #include <cstddef>

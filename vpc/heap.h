@@ -1,6 +1,6 @@
 // The host's heap for far blocks, with a budget so that running out of memory can be tested.
-#ifndef KARVELO_HOST_HEAP_H
-#define KARVELO_HOST_HEAP_H
+#ifndef KARVELO_VPC_HEAP_H
+#define KARVELO_VPC_HEAP_H
 
 #include <cstddef>
 

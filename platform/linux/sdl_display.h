@@ -1,7 +1,7 @@
 // The VGA's monitor on the host: a full-screen SDL2 window showing the 320x200 picture at
 // 4:3, and the keyboard in front of it.
-#ifndef KARVELO_HOST_SDL_DISPLAY_H
-#define KARVELO_HOST_SDL_DISPLAY_H
+#ifndef KARVELO_LINUX_SDL_DISPLAY_H
+#define KARVELO_LINUX_SDL_DISPLAY_H
 
 #include <SDL.h>
 

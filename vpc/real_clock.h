@@ -1,10 +1,12 @@
 // What the virtual PC's real clock stands on: the machine's own monotonic clock, time of day
-// and way of waiting. One implementation per platform: Linux here (real_clock.cpp), the
-// browser in platform/web.
-#ifndef KARVELO_HOST_REAL_CLOCK_H
-#define KARVELO_HOST_REAL_CLOCK_H
+// and way of waiting. Each host implements these (the Linux program and the web page alike)
+// and calls clock_use_real() at its start.
+#ifndef KARVELO_VPC_REAL_CLOCK_H
+#define KARVELO_VPC_REAL_CLOCK_H
 
 #include <cstdint>
+
+#include "vpc_clock.h"
 
 namespace vpc {
 
@@ -21,6 +23,13 @@ void real_sleep_until_ns(uint64_t wake_ns);
 extern const uint64_t REAL_IDLE_SLICE_NS;
 // How far the program's time may run ahead of the host's while it idles (vpc_clock.h).
 extern const uint64_t REAL_LEAD_NS;
+
+// The virtual PC on this host's real clock.
+inline void clock_use_real() {
+    real_clock_start();
+    clock_use_real(HostTime{real_clock_ns, real_sleep_until_ns, REAL_LEAD_NS, REAL_IDLE_SLICE_NS},
+                   real_time_of_day_ns());
+}
 
 }  // namespace vpc
 

@@ -1,7 +1,7 @@
 // What the host's file layer lets tests see: the handles it holds open and, when asked, the
 // size of every piece it moves.
-#ifndef KARVELO_HOST_HOST_FILE_H
-#define KARVELO_HOST_HOST_FILE_H
+#ifndef KARVELO_VPC_HOST_FILE_H
+#define KARVELO_VPC_HOST_FILE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The VGA's 70 Hz refresh in mode 13h: a 25.175 MHz dot clock over 800 x 449 dots a frame,
 // vertical retrace for 2 of the 449 lines. Times are interval-timer input clocks.
-#ifndef KARVELO_HOST_VPC_REFRESH_H
-#define KARVELO_HOST_VPC_REFRESH_H
+#ifndef KARVELO_VPC_VPC_REFRESH_H
+#define KARVELO_VPC_VPC_REFRESH_H
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Far memory on the host: a plain pointer into the program's memory or the virtual PC's
 // video memory. Nothing needs normalising here.
-#ifndef KARVELO_HOST_FAR_PLATFORM_H
-#define KARVELO_HOST_FAR_PLATFORM_H
+#ifndef KARVELO_VPC_FAR_PLATFORM_H
+#define KARVELO_VPC_FAR_PLATFORM_H
 
 #include <stdint.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 // Line output on the host: code page 437 in, UTF-8 out.
-#ifndef KARVELO_HOST_CONSOLE_H
-#define KARVELO_HOST_CONSOLE_H
+#ifndef KARVELO_VPC_CONSOLE_H
+#define KARVELO_VPC_CONSOLE_H
 
 #include <functional>
 #include <string>

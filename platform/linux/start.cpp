@@ -11,6 +11,7 @@
 #include "sdl_display.h"
 #include "signals.h"
 #include "vpc.h"
+#include "real_clock.h"
 #include "vpc_clock.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,7 @@
 // The virtual PC: the BIOS services, ports and VGA memory that stand in for the hardware on
 // the host. One machine per process; tests reset it between cases.
-#ifndef KARVELO_HOST_VPC_H
-#define KARVELO_HOST_VPC_H
+#ifndef KARVELO_VPC_VPC_H
+#define KARVELO_VPC_VPC_H
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The BIOS keyboard buffer: room for 15 keys, each scan code << 8 | character.
-#ifndef KARVELO_HOST_VPC_KEYBOARD_H
-#define KARVELO_HOST_VPC_KEYBOARD_H
+#ifndef KARVELO_VPC_VPC_KEYBOARD_H
+#define KARVELO_VPC_VPC_KEYBOARD_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The program's icon on its window: the same picture the desktop shows for karvelo
 // (data/karvelo.svg), painted from the rectangles the build takes out of that file.
-#ifndef KARVELO_HOST_WINDOW_ICON_H
-#define KARVELO_HOST_WINDOW_ICON_H
+#ifndef KARVELO_LINUX_WINDOW_ICON_H
+#define KARVELO_LINUX_WINDOW_ICON_H
 
 #include <SDL_video.h>
 

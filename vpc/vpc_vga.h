@@ -1,6 +1,6 @@
 // The VGA's memory and colour registers on the virtual PC.
-#ifndef KARVELO_HOST_VPC_VGA_H
-#define KARVELO_HOST_VPC_VGA_H
+#ifndef KARVELO_VPC_VPC_VGA_H
+#define KARVELO_VPC_VPC_VGA_H
 
 #include <cstdint>
 

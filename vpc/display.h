@@ -1,7 +1,7 @@
 // What stands for the VGA's monitor on the host: an SDL2 window for the program, a recording
 // display for tests, or nothing at all.
-#ifndef KARVELO_HOST_DISPLAY_H
-#define KARVELO_HOST_DISPLAY_H
+#ifndef KARVELO_VPC_DISPLAY_H
+#define KARVELO_VPC_DISPLAY_H
 
 #include <cstdint>
 #include <memory>

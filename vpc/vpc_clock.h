@@ -1,8 +1,8 @@
 // The virtual PC's one time base: interval-timer input clocks (1,193,182 Hz) counted from
 // local midnight of the day the machine started. Everything that changes with time (tick
 // count, timer count, retrace, scripted events) is derived from it.
-#ifndef KARVELO_HOST_VPC_CLOCK_H
-#define KARVELO_HOST_VPC_CLOCK_H
+#ifndef KARVELO_VPC_VPC_CLOCK_H
+#define KARVELO_VPC_VPC_CLOCK_H
 
 #include <cstdint>
 #include <functional>
@@ -30,8 +30,9 @@ struct HostTime {
     uint64_t slice_ns;
 };
 
-// The real clock follows the host's monotonic clock from the local time of day at the call.
-void clock_use_real();
+// The real clock follows the host's monotonic clock from the local time of day given, in
+// nanoseconds since midnight (clock_use_real() in real_clock.h, for the host's own).
+void clock_use_real(const HostTime& host, uint64_t time_of_day_ns);
 // The same on `host`, from `start`.
 void clock_use_host(const HostTime& host, uint64_t start);
 // The virtual clock stands still except when advanced, or when the program idles.
