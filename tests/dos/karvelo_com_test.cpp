@@ -93,8 +93,8 @@ TEST(DosStartUp, SplitsTheCommandTailAtBlanksWithDoubleQuotesGrouping) {
               "[fo od]\r\n");
 }
 
-// DOS opens a device name as if it were a file, in any folder and with any extension; the
-// player asks and says what the Linux build says. Before, CON waited for a typed line.
+// DOS opens a device name as if it were a file, in any folder and with any extension, and
+// reading CON would wait for a typed line: the player asks, and says what Linux says.
 TEST(KarveloCom, ADeviceNameIsNotAFile) {
     const std::vector<std::string> devices = {"CON", "NUL", "NUL.FLI", "C:\\NUL", "PRN",
                                               "AUX", "COM1", "LPT1", "CLOCK$"};
