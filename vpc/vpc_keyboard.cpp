@@ -36,6 +36,21 @@ bool for_plain_functions(uint16_t& key) {
     return true;
 }
 
+// Key status once there are keys: those the function may not report leave the buffer, and the
+// first that it may stays there.
+uint16_t report_first(KeyboardState& k, IntRegs& regs) {
+    while (!k.keys.empty()) {
+        uint16_t key = k.keys.front();
+        if (for_plain_functions(key)) {
+            regs.ax = key;
+            return 0;
+        }
+        k.keys.pop_front();
+        poll_news(k.status_poll);
+    }
+    return FLAG_ZERO;
+}
+
 }  // namespace
 
 bool key_push(uint16_t code) {
@@ -70,19 +85,10 @@ uint16_t bios_keyboard(IntRegs& regs) {
                     return 0;
                 }
             }
-        case 0x01: {  // key status: the first key it may report stays in the buffer
+        case 0x01:  // key status: the first key stays in the buffer
             poll_once_per_unit(k.status_poll);
-            while (!k.keys.empty()) {
-                uint16_t key = k.keys.front();
-                if (for_plain_functions(key)) {
-                    regs.ax = key;
-                    return 0;
-                }
-                k.keys.pop_front();
-                poll_news(k.status_poll);
-            }
-            return FLAG_ZERO;
-        }
+            if (k.keys.empty()) return FLAG_ZERO;
+            return report_first(k, regs);
         default:
             return 0;
     }
