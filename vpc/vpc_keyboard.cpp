@@ -14,11 +14,6 @@ struct KeyboardState {
     UnitPoll status_poll;  // AH=01h: a key's arrival or removal is news to it
 };
 
-KeyboardState& keyboard() {
-    static KeyboardState k;
-    return k;
-}
-
 // A stored key as INT 16h functions 00h and 01h give it, as a PC BIOS does: false for the
 // keys only the enhanced functions 10h and 11h report (scan codes above 84h, such as F11 and
 // F12, and those marked with character F0h), which these functions drop; the grey keys'
@@ -49,6 +44,11 @@ uint16_t report_first(KeyboardState& k, IntRegs& regs) {
         poll_news(k.status_poll);
     }
     return FLAG_ZERO;
+}
+
+KeyboardState& keyboard() {
+    static KeyboardState k;
+    return k;
 }
 
 }  // namespace
