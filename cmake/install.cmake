@@ -51,6 +51,32 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/karvelo.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/data/karvelo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# File managers show each FLI file's first picture through flitool.
+if(TARGET flitool)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/karvelo.thumbnailer
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+endif()
+
+# A source install into a prefix refreshes the caches desktops read there, as a package's
+# triggers do under /usr: without the desktop database, GIO finds no application for
+# video/x-flic. Not into a DESTDIR (a staging folder, not where it will run), and not into a
+# package: CPack installs only the components it is given, which this is not.
+install(CODE [[
+  if("$ENV{DESTDIR}" STREQUAL "")
+    set(share "${CMAKE_INSTALL_PREFIX}/share")
+    find_program(update_desktop_database update-desktop-database NO_CACHE)
+    if(update_desktop_database)
+      message(STATUS "Refreshing: ${share}/applications/mimeinfo.cache")
+      execute_process(COMMAND "${update_desktop_database}" -q "${share}/applications")
+    endif()
+    # Only a cache that is there already: without one, desktops read the folder itself.
+    find_program(gtk_update_icon_cache gtk-update-icon-cache NO_CACHE)
+    if(gtk_update_icon_cache AND EXISTS "${share}/icons/hicolor/icon-theme.cache")
+      message(STATUS "Refreshing: ${share}/icons/hicolor/icon-theme.cache")
+      execute_process(COMMAND "${gtk_update_icon_cache}" -q -t -f "${share}/icons/hicolor")
+    endif()
+  endif()
+]] COMPONENT desktop_caches)
 
 # The licence: as the GPL's text from a source install, as Debian's copyright file (which
 # points to the system's copy of that text) and changelog in the Debian package alone.

@@ -13,7 +13,19 @@ uint16_t file_open(const char* path, uint8_t mode) {
     regs.dx = name.offset;
     regs.ds = name.segment;
     if (call_interrupt(DOS_INTERRUPT, &regs, &regs) & FLAG_CARRY) return 0;
-    return regs.ax;
+    const uint16_t handle = regs.ax;
+
+    // DOS opens a device name in any folder as if it were a file; reading CON would wait for
+    // a typed line and NUL reads as empty. Only a file is played, as on the host.
+    regs = IntRegs{};
+    regs.ax = reg_word(DOS_IOCTL, IOCTL_GET_DEVICE_INFO);
+    regs.bx = handle;
+    if ((call_interrupt(DOS_INTERRUPT, &regs, &regs) & FLAG_CARRY) == 0 &&
+        (regs.dx & DEVICE_INFO_IS_DEVICE) != 0) {
+        file_close(handle);
+        return 0;
+    }
+    return handle;
 }
 
 void file_close(uint16_t handle) {

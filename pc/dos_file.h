@@ -13,7 +13,12 @@ enum : uint8_t {
     DOS_READ = 0x3F,
     DOS_WRITE = 0x40,
     DOS_SEEK = 0x42,
+    DOS_IOCTL = 0x44,
 };
+
+// IOCTL function 00h (get device information): DX bit 7 set means a device, not a file.
+const uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
+const uint16_t DEVICE_INFO_IS_DEVICE = 0x0080;
 
 enum : uint8_t {
     SEEK_FROM_START = 0,
@@ -24,7 +29,8 @@ enum : uint8_t {
 // Largest piece moved by one DOS call; a normalised buffer plus this never leaves its segment.
 const uint16_t FILE_PIECE = 49152;
 
-// A handle above 0, or 0 when the file cannot be opened. `mode` 0 is read access.
+// A handle above 0, or 0 when the file cannot be opened or names a device (CON, NUL, AUX,
+// ...) rather than a file. `mode` 0 is read access.
 uint16_t file_open(const char* path, uint8_t mode);
 void file_close(uint16_t handle);
 // Moves up to `count` bytes between the file and `buffer` with DOS function `function`

@@ -99,6 +99,37 @@ constexpr KeyCodes others[] = {
     {USAGE_F11, 0x8500, 0x8700, 0x8900, 0x8B00},
     {USAGE_F12, 0x8600, 0x8800, 0x8A00, 0x8C00},
 };
+
+// The keypad as the BIOS stores it: with Num Lock off (the cursor keys' scan codes, character
+// 00h), on, with Ctrl and with Alt. Its slash is stored with scan code E0h, which INT 16h
+// functions 00h and 01h give out as the main slash's. Alt with a digit starts the BIOS's
+// Alt+number entry, which stores nothing while Alt is held: 0. Keypad 5 with Num Lock off
+// has character F0h: only the enhanced functions report it.
+struct KeypadCodes {
+    uint16_t usage;
+    uint16_t cursor;
+    uint16_t digit;
+    uint16_t ctrl;
+    uint16_t alt;
+};
+
+constexpr KeypadCodes keypad[] = {
+    {USAGE_KP_DIVIDE, 0xE02F, 0xE02F, 0x9500, 0xA400},
+    {USAGE_KP_MULTIPLY, 0x372A, 0x372A, 0x9600, 0x3700},
+    {USAGE_KP_MINUS, 0x4A2D, 0x4A2D, 0x8E00, 0x4A00},
+    {USAGE_KP_PLUS, 0x4E2B, 0x4E2B, 0x9000, 0x4E00},
+    {USAGE_KP_1, 0x4F00, 0x4F31, 0x7500, 0},
+    {USAGE_KP_2, 0x5000, 0x5032, 0x9100, 0},
+    {USAGE_KP_3, 0x5100, 0x5133, 0x7600, 0},
+    {USAGE_KP_4, 0x4B00, 0x4B34, 0x7300, 0},
+    {USAGE_KP_5, 0x4CF0, 0x4C35, 0x8F00, 0},
+    {USAGE_KP_6, 0x4D00, 0x4D36, 0x7400, 0},
+    {USAGE_KP_7, 0x4700, 0x4737, 0x7700, 0},
+    {USAGE_KP_8, 0x4800, 0x4838, 0x8D00, 0},
+    {USAGE_KP_9, 0x4900, 0x4939, 0x8400, 0},
+    {USAGE_KP_0, 0x5200, 0x5230, 0x9200, 0},
+    {USAGE_KP_PERIOD, 0x5300, 0x532E, 0x9300, 0},
+};
 // clang-format on
 
 uint16_t pick(const KeyCodes& k, uint16_t modifiers, bool caps_applies) {
@@ -117,6 +148,13 @@ uint16_t bios_key_code(uint16_t usage, uint16_t modifiers) {
     }
     for (const KeyCodes& k : others) {
         if (k.usage == usage) return pick(k, modifiers, false);
+    }
+    for (const KeypadCodes& k : keypad) {
+        if (k.usage != usage) continue;
+        if (modifiers & MOD_ALT) return k.alt;
+        if (modifiers & MOD_CTRL) return k.ctrl;
+        const bool digits = ((modifiers & MOD_NUM) != 0) != ((modifiers & MOD_SHIFT) != 0);
+        return digits ? k.digit : k.cursor;
     }
     return 0;
 }

@@ -24,7 +24,9 @@ enum KeyUsage : uint16_t {
     USAGE_F9, USAGE_F10, USAGE_F11, USAGE_F12,
     USAGE_INSERT = 0x49, USAGE_HOME, USAGE_PAGEUP, USAGE_DELETE, USAGE_END, USAGE_PAGEDOWN,
     USAGE_RIGHT, USAGE_LEFT, USAGE_DOWN, USAGE_UP,
-    USAGE_KP_ENTER = 0x58,
+    USAGE_KP_DIVIDE = 0x54, USAGE_KP_MULTIPLY, USAGE_KP_MINUS, USAGE_KP_PLUS, USAGE_KP_ENTER,
+    USAGE_KP_1, USAGE_KP_2, USAGE_KP_3, USAGE_KP_4, USAGE_KP_5, USAGE_KP_6, USAGE_KP_7,
+    USAGE_KP_8, USAGE_KP_9, USAGE_KP_0, USAGE_KP_PERIOD,
 };
 
 // Modifier keys held, as bits: SDL's KMOD_* values, so that its key state passes as it is.
@@ -32,12 +34,13 @@ enum KeyModifier : uint16_t {
     MOD_LSHIFT = 0x0001, MOD_RSHIFT = 0x0002, MOD_SHIFT = 0x0003,
     MOD_LCTRL = 0x0040, MOD_RCTRL = 0x0080, MOD_CTRL = 0x00C0,
     MOD_LALT = 0x0100, MOD_RALT = 0x0200, MOD_ALT = 0x0300,
-    MOD_CAPS = 0x2000,
+    MOD_NUM = 0x1000, MOD_CAPS = 0x2000,
 };
 // clang-format on
 
 // The key's physical position decides, as the scan code does on a PC; Alt goes before Ctrl,
-// Ctrl before Shift, and Caps Lock turns letters upper case. 0: the BIOS would store nothing
+// Ctrl before Shift, Caps Lock turns letters upper case and Num Lock (which Shift turns round)
+// makes the keypad's keys digits. 0: the BIOS would store nothing
 // (a modifier alone, a combination it has no code for, a key it does not know).
 uint16_t bios_key_code(uint16_t usage, uint16_t modifiers);
 

@@ -14,6 +14,38 @@ struct KeyboardState {
     UnitPoll status_poll;  // AH=01h: a key's arrival or removal is news to it
 };
 
+// A stored key as INT 16h functions 00h and 01h give it, as a PC BIOS does: false for the
+// keys only the enhanced functions 10h and 11h report (scan codes above 84h, such as F11 and
+// F12, and those marked with character F0h), which these functions drop; the grey keys'
+// E0h is translated to what a keyboard without them would have sent.
+bool for_plain_functions(uint16_t& key) {
+    const uint8_t scan = static_cast<uint8_t>(key >> 8);
+    const uint8_t character = static_cast<uint8_t>(key);
+    if (scan == 0xE0) {  // keypad Enter and keypad slash
+        key = static_cast<uint16_t>(
+            (character == 0x0D || character == 0x0A ? 0x1C00 : 0x3500) | character);
+        return true;
+    }
+    if (scan > 0x84 || (character == 0xF0 && scan != 0)) return false;
+    if (character == 0xE0 && scan != 0) key = static_cast<uint16_t>(scan << 8);
+    return true;
+}
+
+// Key status once there are keys: those the function may not report leave the buffer, and the
+// first that it may stays there.
+uint16_t report_first(KeyboardState& k, IntRegs& regs) {
+    while (!k.keys.empty()) {
+        uint16_t key = k.keys.front();
+        if (for_plain_functions(key)) {
+            regs.ax = key;
+            return 0;
+        }
+        k.keys.pop_front();
+        poll_news(k.status_poll);
+    }
+    return FLAG_ZERO;
+}
+
 KeyboardState& keyboard() {
     static KeyboardState k;
     return k;
@@ -42,17 +74,21 @@ void keyboard_reset() {
 uint16_t bios_keyboard(IntRegs& regs) {
     KeyboardState& k = keyboard();
     switch (reg_high(regs.ax)) {
-        case 0x00:  // read key: waits for one
-            while (k.keys.empty()) idle_until(NEVER, [&k] { return !k.keys.empty(); });
-            regs.ax = k.keys.front();
-            k.keys.pop_front();
-            poll_news(k.status_poll);
-            return 0;
+        case 0x00:  // read key: waits for one it may report
+            for (;;) {
+                while (k.keys.empty()) idle_until(NEVER, [&k] { return !k.keys.empty(); });
+                uint16_t key = k.keys.front();
+                k.keys.pop_front();
+                poll_news(k.status_poll);
+                if (for_plain_functions(key)) {
+                    regs.ax = key;
+                    return 0;
+                }
+            }
         case 0x01:  // key status: the first key stays in the buffer
             poll_once_per_unit(k.status_poll);
             if (k.keys.empty()) return FLAG_ZERO;
-            regs.ax = k.keys.front();
-            return 0;
+            return report_first(k, regs);
         default:
             return 0;
     }

@@ -92,3 +92,52 @@ TEST(DosStartUp, SplitsTheCommandTailAtBlanksWithDoubleQuotesGrouping) {
               "argc 6\r\n[C:\\PROBE.COM]\r\n[ARGS]\r\n[one]\r\n[two  three]\r\n[]\r\n"
               "[fo od]\r\n");
 }
+
+// DOS opens a device name as if it were a file, in any folder and with any extension, and
+// reading CON would wait for a typed line: the player asks, and says what Linux says.
+TEST(KarveloCom, ADeviceNameIsNotAFile) {
+    const std::vector<std::string> devices = {"CON", "NUL", "NUL.FLI", "C:\\NUL", "PRN",
+                                              "AUX", "COM1", "LPT1", "CLOCK$"};
+    DosboxRun dos;
+    std::vector<std::string> commands;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        const std::string out = "DEV" + std::to_string(i) + ".TXT";
+        commands.push_back("KARVELO.COM " + devices[i] + " > " + out);
+        commands.push_back("PROBE MODE >> " + out);
+    }
+    ASSERT_TRUE(dos.run(commands, "max", 60));
+    for (size_t i = 0; i < devices.size(); ++i) {
+        SCOPED_TRACE(devices[i]);
+        EXPECT_EQ(dos.text("DEV" + std::to_string(i) + ".TXT"), "Can't find file\r\nmode 3\r\n");
+    }
+}
+
+// The BIOS's functions 00h and 01h, which the player asks, drop the keys only the enhanced
+// functions report (F11, F12, ...): such a key waiting at the start does not stop playback,
+// the Esc behind it does. A key that stops is taken and leaves the Esc in the buffer.
+TEST(KarveloCom, F11AndF12DoNotStopPlaybackAndTheKeyAfterThemDoes) {
+    DosboxRun dos;
+    dos.put_file("FOUR.FLI", four_frames().bytes());
+    const struct {
+        const char* name;
+        uint16_t key;
+        const char* left;
+    } cases[] = {
+        {"F11", 0x8500, ""},
+        {"F12", 0x8600, ""},
+        {"shift+F12", 0x8800, ""},
+        {"F10", 0x4400, "key 283\r\n"},
+    };
+    std::vector<std::string> commands;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string out = "KEY" + std::to_string(i) + ".TXT";
+        commands.push_back("PROBE PUSH " + std::to_string(cases[i].key) + " 283");
+        commands.push_back("KARVELO.COM FOUR.FLI > " + out);
+        commands.push_back("PROBE KEYS >> " + out);
+    }
+    ASSERT_TRUE(dos.run(commands, "max", 60));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(dos.text("KEY" + std::to_string(i) + ".TXT"), cases[i].left);
+    }
+}

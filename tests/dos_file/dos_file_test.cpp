@@ -14,6 +14,7 @@ struct StandInDos {
     std::vector<uint8_t> file;
     uint32_t position = 0;
     bool open_fails = false;
+    uint16_t device_info = 0x0002;  // IOCTL 4400h's DX: a file on drive C:
     int fail_call = -1;  // this call (counted from 0) sets the carry flag
     std::vector<IntRegs> calls;
 };
@@ -33,6 +34,10 @@ uint16_t serve(IntRegs& r) {
             r.ax = 5;
             return 0;
         case DOS_CLOSE:
+            return 0;
+        case DOS_IOCTL:
+            if (reg_low(r.ax) != IOCTL_GET_DEVICE_INFO) return FLAG_CARRY;
+            r.dx = dos->device_info;
             return 0;
         case DOS_READ: {
             uint16_t n = 0;
@@ -160,12 +165,33 @@ TEST_F(DosFile, SeekPassesCxDxAndReturnsDxAx) {
     EXPECT_EQ(state.calls[2].dx, 0xA987);
 }
 
-TEST_F(DosFile, OpenAndClose) {
+TEST_F(DosFile, OpenAsksWhetherTheHandleIsADeviceAndClosesADevice) {
     EXPECT_EQ(file_open("ANIM.FLI", 0), 5);
+    ASSERT_EQ(state.calls.size(), 2u);
     EXPECT_EQ(state.calls[0].ax, 0x3D00);
-    state.open_fails = true;
-    EXPECT_EQ(file_open("ANIM.FLI", 0), 0);
-    file_close(5);
+    EXPECT_EQ(state.calls[1].ax, 0x4400);
+    EXPECT_EQ(state.calls[1].bx, 5);
+
+    // CON, NUL, AUX ...: opened by DOS, then closed and reported as no file.
+    state = StandInDos{};
+    state.device_info = 0x80D3;
+    EXPECT_EQ(file_open("CON", 0), 0);
+    ASSERT_EQ(state.calls.size(), 3u);
     EXPECT_EQ(state.calls[2].ax >> 8, 0x3E);
     EXPECT_EQ(state.calls[2].bx, 5);
+
+    // A DOS that cannot answer leaves the handle as it was opened.
+    state = StandInDos{};
+    state.device_info = 0x80D3;
+    state.fail_call = 1;
+    EXPECT_EQ(file_open("ANIM.FLI", 0), 5);
+    EXPECT_EQ(state.calls.size(), 2u);
+
+    state = StandInDos{};
+    state.open_fails = true;
+    EXPECT_EQ(file_open("ANIM.FLI", 0), 0);
+    EXPECT_EQ(state.calls.size(), 1u);
+    file_close(5);
+    EXPECT_EQ(state.calls[1].ax >> 8, 0x3E);
+    EXPECT_EQ(state.calls[1].bx, 5);
 }

@@ -7,6 +7,9 @@ using vpc::bios_key_code;
 
 // SDL's key state goes in as it is: its scancodes are the HID usages, its modifier bits ours.
 static_assert(+SDL_SCANCODE_A == +vpc::USAGE_A && +SDL_SCANCODE_KP_ENTER == +vpc::USAGE_KP_ENTER);
+static_assert(+SDL_SCANCODE_KP_DIVIDE == +vpc::USAGE_KP_DIVIDE &&
+              +SDL_SCANCODE_KP_0 == +vpc::USAGE_KP_0 &&
+              +SDL_SCANCODE_KP_PERIOD == +vpc::USAGE_KP_PERIOD && +KMOD_NUM == +vpc::MOD_NUM);
 static_assert(+KMOD_SHIFT == +vpc::MOD_SHIFT && +KMOD_CTRL == +vpc::MOD_CTRL &&
               +KMOD_ALT == +vpc::MOD_ALT && +KMOD_CAPS == +vpc::MOD_CAPS);
 
@@ -75,4 +78,21 @@ TEST(BiosKeys, ModifiersAloneAndKeysWithoutACodePutNothing) {
     }
     // Ctrl with a digit that has no control character: nothing, as on a PC.
     EXPECT_EQ(bios_key_code(SDL_SCANCODE_1, KMOD_CTRL), 0);
+}
+
+TEST(BiosKeys, TheKeypadFollowsNumLockWhichShiftTurnsRound) {
+    const Case cases[] = {
+        {SDL_SCANCODE_KP_1, KMOD_NUM, 0x4F31},           {SDL_SCANCODE_KP_1, KMOD_NONE, 0x4F00},
+        {SDL_SCANCODE_KP_1, KMOD_NUM | KMOD_SHIFT, 0x4F00}, {SDL_SCANCODE_KP_1, KMOD_SHIFT, 0x4F31},
+        {SDL_SCANCODE_KP_0, KMOD_NUM, 0x5230},           {SDL_SCANCODE_KP_9, KMOD_NONE, 0x4900},
+        {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, 0x532E},      {SDL_SCANCODE_KP_5, KMOD_NUM, 0x4C35},
+        {SDL_SCANCODE_KP_5, KMOD_NONE, 0x4CF0},          {SDL_SCANCODE_KP_8, KMOD_CTRL, 0x8D00},
+        {SDL_SCANCODE_KP_7, KMOD_CTRL | KMOD_NUM, 0x7700}, {SDL_SCANCODE_KP_3, KMOD_ALT, 0},
+        {SDL_SCANCODE_KP_MINUS, KMOD_NONE, 0x4A2D},      {SDL_SCANCODE_KP_PLUS, KMOD_SHIFT, 0x4E2B},
+        {SDL_SCANCODE_KP_MULTIPLY, KMOD_ALT, 0x3700},    {SDL_SCANCODE_KP_DIVIDE, KMOD_NUM, 0xE02F},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bios_key_code(c.key, c.modifiers), c.code)
+            << SDL_GetScancodeName(c.key) << " with modifiers " << c.modifiers;
+    }
 }

@@ -21,7 +21,8 @@ const char* const TOOL_HELP =
     "  convert IN OUT.fli [OPTIONS]        an FLC or FLI file to an FLI file karvelo plays\n"
     "  info [--frames] FILE                a summary of the file, with warnings\n"
     "  frames [--ring] [--force] FILE DIR  the frames of a pass as PNG files\n"
-    "  demo OUT.fli                        the bundled demo animation\n"
+    "  demo [--force] OUT.fli              the bundled demo animation\n"
+    "  thumbnail FILE OUT.png SIZE         the first picture at 4:3, SIZE pixels wide\n"
     "\n"
     "flitool COMMAND --help tells more about each. Errors go to stderr as one line, with\n"
     "exit status 1.\n";
@@ -36,6 +37,7 @@ const Command COMMANDS[] = {
     {"make", command_make, &MAKE_HELP},          {"info", command_info, &INFO_HELP},
     {"convert", command_convert, &CONVERT_HELP}, {"frames", command_frames, &FRAMES_HELP},
     {"demo", command_demo, &DEMO_HELP},
+    {"thumbnail", command_thumbnail, &THUMBNAIL_HELP},
 };
 
 int run(int argc, char** argv) {

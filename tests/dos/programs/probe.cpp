@@ -1,7 +1,9 @@
-// PROBE MODE | SET mode | ARGS ... | FAR | GATE: the display mode the BIOS reports, a mode
-// set, the argument vector as start-up built it, a check of the far memory operations on heap
+// PROBE MODE | SET mode | ARGS ... | FAR | GATE | PUSH code... | KEYS: the display mode the
+// BIOS reports, a mode set, the argument vector as start-up built it, a check of the far memory operations on heap
 // blocks and near data, and the interrupt gate against a handler that changes every register
-// and returns the way INT 25h does, with its flags left on the stack.
+// and returns the way INT 25h does, with its flags left on the stack; keys (decimal BIOS codes)
+// stored in the BIOS's buffer as if typed, and the keys left in it, as the enhanced functions
+// see them (they drop nothing).
 #include "karvelo.h"
 #include "platform.h"
 #include "test_io.h"
@@ -144,6 +146,28 @@ int check_far() {
     return failed;
 }
 
+const uint8_t KEYBOARD_BIOS = 0x16;
+
+void push_keys(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        IntRegs regs = {};
+        regs.ax = 0x0500;
+        regs.cx = static_cast<uint16_t>(parse_number(argv[i]));
+        call_interrupt(KEYBOARD_BIOS, &regs, &regs);
+    }
+}
+
+void show_keys() {
+    for (;;) {
+        IntRegs regs = {};
+        regs.ax = 0x1100;
+        if (call_interrupt(KEYBOARD_BIOS, &regs, &regs) & FLAG_ZERO) break;
+        regs.ax = 0x1000;
+        call_interrupt(KEYBOARD_BIOS, &regs, &regs);
+        write_number("key", regs.ax);
+    }
+}
+
 }  // namespace
 
 int karvelo_main(int argc, char** argv) {
@@ -161,8 +185,12 @@ int karvelo_main(int argc, char** argv) {
         const bool ok = check_gate();
         write_line(ok ? "gate ok" : "gate failed");
         return ok ? 0 : 1;
+    } else if (argc >= 2 && same(argv[1], "PUSH")) {
+        push_keys(argc, argv);
+    } else if (argc == 2 && same(argv[1], "KEYS")) {
+        show_keys();
     } else {
-        write_line("PROBE MODE | SET mode | ARGS ... | FAR | GATE");
+        write_line("PROBE MODE | SET mode | ARGS ... | FAR | GATE | PUSH code... | KEYS");
         return 2;
     }
     return 0;
