@@ -1,0 +1,134 @@
+// The program where it cannot play, on a private X server: from a terminal nothing is put on
+// the screen, only the one line; however short memory is, it ends with a status and a line of
+// its own, never an abort.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <set>
+
+#include "still_picture.h"
+#include "x_session.h"
+
+using namespace window_test;
+
+namespace {
+
+// A directory of the files a person may hand the program.
+class Files {
+  public:
+    Files() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "karvelo-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data());
+        std::vector<uint8_t> still = still_fli(picture, 5);
+        write_file(path("still.fli"), still);
+        // An FLC file's header: the same, with the magic AF12h.
+        std::vector<uint8_t> flc = still;
+        flc[4] = 0x12;
+        flc[5] = 0xAF;
+        write_file(path("anim.flc"), flc);
+        std::filesystem::create_directory(path("folder.fli"));
+    }
+    ~Files() { std::filesystem::remove_all(dir_); }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const StillPicture picture = test_picture();
+
+  private:
+    std::string dir_;
+};
+
+std::vector<std::string> on_display(const Xvfb& x) {
+    return {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+}
+
+}  // namespace
+
+TEST(Failures, AFileThatCannotBePlayedMapsNoWindowAndOneThatCanMapsIt) {
+    Xvfb x(1920, 1080);
+    ASSERT_TRUE(x.running());
+    Files files;
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"missing.fli", "Can't find file\n"},
+        {"folder.fli", "Can't find file\n"},
+        {"anim.flc", "Not correct type of file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapWatch watch(x.display());
+        ASSERT_TRUE(watch.ok());
+        Child karvelo({KARVELO_BINARY, files.path(c.name)}, on_display(x));
+        ASSERT_TRUE(karvelo.wait(10));
+        EXPECT_EQ(karvelo.status(), 1);
+        EXPECT_EQ(karvelo.out(), c.line);
+        EXPECT_EQ(karvelo.err(), "");
+        EXPECT_TRUE(watch.mapped().empty());
+    }
+
+    // The watch sees a window that is mapped: the program's own, once there is a picture.
+    MapWatch watch(x.display());
+    Child karvelo({KARVELO_BINARY, files.path("still.fli")}, on_display(x));
+    ASSERT_TRUE(eventually(10, [&] { return !watch.mapped().empty(); }));
+    std::string why = "no screenshot";
+    eventually(5, [&] {
+        const auto shot = grab_screen(x.display());
+        if (shot) why = compare_screen(*shot, files.picture);
+        return why.empty();
+    });
+    EXPECT_EQ(why, "");
+    kill(karvelo.pid(), SIGTERM);
+    ASSERT_TRUE(karvelo.wait(10));
+    EXPECT_EQ(karvelo.status(), 0);
+    EXPECT_EQ(watch.mapped().size(), 1u);
+}
+
+// From a limit too small for the program to be loaded at all up to one that is enough: each
+// run that gets as far as the program itself ends with status 0 or 1 and at most one line it
+// knows, the display given back.
+TEST(Failures, UnderAnAddressSpaceLimitEveryRunEndsWithAStatusAndAKnownLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+#endif
+    Xvfb x(1920, 1080);
+    ASSERT_TRUE(x.running());
+    Files files;
+    constexpr size_t MIB = 1 << 20;
+    constexpr size_t STEP = 256 << 10;
+
+    // The smallest limit the loader can start the program under: below it, no code of the
+    // program's runs and the loader's own message is all there is.
+    size_t floor = 0;
+    for (size_t limit = 4 * MIB; limit < 256 * MIB && floor == 0; limit += STEP) {
+        Child version({KARVELO_BINARY, "--version"}, {}, limit);
+        ASSERT_TRUE(version.wait(10));
+        if (version.status() == 0) floor = limit;
+    }
+    ASSERT_NE(floor, 0u);
+
+    const std::set<std::string> known = {"", "Pas de carte VGA.\n", "Out of memory\n"};
+    std::set<std::string> seen;
+    bool played = false;
+    for (size_t limit = floor; limit <= floor + 24 * MIB; limit += STEP) {
+        SCOPED_TRACE(std::to_string(limit / 1024) + " KiB");
+        MapWatch watch(x.display());
+        Child karvelo({KARVELO_BINARY, files.path("still.fli")}, on_display(x), limit);
+        // Playing, it runs until stopped: stopped once its window is up.
+        eventually(10, [&] { return !karvelo.running() || !watch.mapped().empty(); });
+        const bool mapped = !watch.mapped().empty();
+        if (karvelo.running()) kill(karvelo.pid(), SIGTERM);
+        ASSERT_TRUE(karvelo.wait(10));
+        EXPECT_TRUE(karvelo.status() == 0 || karvelo.status() == 1) << karvelo.status();
+        EXPECT_TRUE(known.count(karvelo.out()) == 1) << karvelo.out();
+        EXPECT_EQ(karvelo.err(), "");
+        seen.insert(karvelo.out());
+        if (karvelo.status() == 0 && mapped) played = true;
+        // However it ended, nothing of it is left on the screen.
+        EXPECT_TRUE(top_windows(x.display()).empty());
+    }
+    EXPECT_EQ(seen.count("Pas de carte VGA.\n"), 1u) << "no limit was too small for a window";
+    EXPECT_TRUE(played) << "no limit was enough to play";
+}
