@@ -1,6 +1,7 @@
 // The host program's start-up: the virtual PC on the real clock, its window, and the
 // signals that stop playback; then the program itself. Here alone, as Linux programs do, it
-// answers --help and --version; the DOS program knows no options.
+// answers --help and --version, and --error-window (the desktop entry's: the line is shown in
+// a window as well); the DOS program knows no options.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "console.h"
 #include "display.h"
+#include "error_window.h"
 #include "karvelo.h"
 #include "platform.h"
 #include "sdl_display.h"
@@ -49,6 +52,13 @@ void write_out_of_memory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool error_window = false;
+    if (argc >= 2 && std::string_view(argv[1]) == "--error-window") {
+        error_window = true;
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     if (argc == 2) {
         const std::string_view option = argv[1];
         // Without a file the program gives its banner and usage, and touches no display.
@@ -67,7 +77,13 @@ int main(int argc, char** argv) {
     if (owned == nullptr) end_for_memory();
     vpc::SdlDisplay* window = owned.get();
     int status = 1;
+    std::string said;
     try {
+        // The line goes to standard output as ever, and is kept for the window.
+        vpc::set_console_sink([&said](const std::string& line) {
+            vpc::write_to_stdout(line);
+            said += line;
+        });
         vpc::set_display(std::move(owned));
         vpc::reset();
         if (argc == 2) vpc::set_display_title(std::string("karvelo - ") + argv[1]);
@@ -77,11 +93,18 @@ int main(int argc, char** argv) {
             write_line(status_text(ST_NO_MEMORY));
             status = 1;
         }
+        vpc::reset_console_sink();
+        if (error_window && status != 0 && !said.empty()) {
+            if (said.back() == '\n') said.pop_back();
+            vpc::show_error_window(vpc::error_window_text(argc == 2 ? argv[1] : "", said));
+        }
     } catch (const std::bad_alloc&) {
         // Memory refused anywhere else on the host's side: the screen given back, the line
         // written without asking for more.
+        vpc::reset_console_sink();
         window->close();
         write_out_of_memory();
+        if (error_window) vpc::show_error_window("Out of memory");
         return 1;
     }
     // Whatever road the program took, no window outlives it.

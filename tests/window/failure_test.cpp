@@ -1,14 +1,18 @@
 // The program where it cannot play, on a private X server: from a terminal nothing is put on
-// the screen, only the one line; however short memory is, it ends with a status and a line of
-// its own, never an abort.
+// the screen, only the one line; from the desktop entry the line is shown in a small window
+// too; however short memory is, it ends with a status and a line of its own, never an abort.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
+#include <sstream>
 
+#include "error_window.h"
 #include "still_picture.h"
 #include "x_session.h"
 
@@ -131,4 +135,112 @@ TEST(Failures, UnderAnAddressSpaceLimitEveryRunEndsWithAStatusAndAKnownLine) {
     }
     EXPECT_EQ(seen.count("Pas de carte VGA.\n"), 1u) << "no limit was too small for a window";
     EXPECT_TRUE(played) << "no limit was enough to play";
+}
+
+namespace {
+
+// The desktop entry's command for this file: its Exec line, the program's own path for
+// karvelo and the file for %f.
+std::vector<std::string> desktop_command(const std::string& file) {
+    std::ifstream entry(KARVELO_DESKTOP_ENTRY);
+    std::vector<std::string> args;
+    for (std::string line; std::getline(entry, line);) {
+        if (line.rfind("Exec=", 0) != 0) continue;
+        std::istringstream words(line.substr(5));
+        for (std::string word; words >> word;) {
+            args.push_back(word == "%f" ? file : args.empty() ? KARVELO_BINARY : word);
+        }
+    }
+    return args;
+}
+
+// The OK button's middle: up the message window's middle column from its bottom edge, the
+// first run of pixels unlike the window's own background.
+std::optional<std::pair<int, int>> button_of(const std::string& display, const WindowInfo& box) {
+    const auto shot = grab_screen(display);
+    if (!shot) return std::nullopt;
+    const int x = box.x + box.width / 2;
+    const Rgb background = shot->at(box.x + 4, box.y + box.height - 4);
+    int bottom = -1;
+    for (int y = box.y + box.height - 4; y > box.y; --y) {
+        const bool other = !(shot->at(x, y) == background);
+        if (bottom < 0 && other) bottom = y;
+        if (bottom >= 0 && !other) return std::pair{x, (y + bottom) / 2};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(Failures, FromTheDesktopEntryAFailureIsShownInAWindowThatAKeyOrAClickCloses) {
+    Xvfb x(1280, 800);
+    ASSERT_TRUE(x.running());
+    Files files;
+    enum Dismiss { ESCAPE, RETURN, CLICK };
+    const struct {
+        const char* name;
+        const char* line;
+        Dismiss dismiss;
+    } cases[] = {
+        {"missing.fli", "Can't find file\n", ESCAPE},
+        {"anim.flc", "Not correct type of file\n", RETURN},
+        {"folder.fli", "Can't find file\n", CLICK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> command = desktop_command(files.path(c.name));
+        ASSERT_GE(command.size(), 2u);
+        Child karvelo(command, on_display(x));
+        std::vector<WindowInfo> windows;
+        // The message window, by its title (which may come a moment after the window).
+        ASSERT_TRUE(eventually(10, [&] {
+            windows = top_windows(x.display());
+            return windows.size() == 1 && windows[0].title == "karvelo";
+        })) << karvelo.out() << karvelo.err();
+        // The line is on standard output all the same, and the program waits for the person.
+        EXPECT_TRUE(eventually(5, [&] { return karvelo.out() == c.line; })) << karvelo.out();
+        EXPECT_TRUE(karvelo.running());
+
+        const WindowInfo& box = windows[0];
+        if (c.dismiss == CLICK) {
+            const auto button = button_of(x.display(), box);
+            ASSERT_TRUE(button.has_value());
+            ASSERT_TRUE(xdotool(x.display(), {"mousemove", std::to_string(button->first),
+                                              std::to_string(button->second), "click", "1"}));
+        } else {
+            // Without a window manager the keys go to the window under the pointer.
+            ASSERT_TRUE(xdotool(x.display(), {"mousemove", std::to_string(box.x + 10),
+                                              std::to_string(box.y + 10), "key",
+                                              c.dismiss == ESCAPE ? "Escape" : "Return"}));
+        }
+        ASSERT_TRUE(karvelo.wait(10));
+        EXPECT_EQ(karvelo.status(), 1);
+        EXPECT_EQ(karvelo.out(), c.line);
+        EXPECT_EQ(karvelo.err(), "");
+        EXPECT_TRUE(top_windows(x.display()).empty());
+    }
+}
+
+// What the message window says: the line, and for an FLC file the flitool command that makes
+// an FLI file of it, ready to paste into a shell.
+TEST(Failures, TheMessageWindowTellsHowToMakeAnFliFileOfAnFlcFile) {
+    Files files;
+    const std::string flc = files.path("anim.flc");
+    EXPECT_EQ(vpc::error_window_text(flc, "Not correct type of file"),
+              "Not correct type of file\nThis is an FLC file. Make an FLI file of it with: "
+              "flitool convert " +
+                  flc + " " + files.path("anim.fli"));
+    // Not an FLC file, or none at all: the line alone.
+    EXPECT_EQ(vpc::error_window_text(files.path("still.fli"), "Not correct type of file"),
+              "Not correct type of file");
+    EXPECT_EQ(vpc::error_window_text(files.path("missing.flc"), "Can't find file"),
+              "Can't find file");
+    // A name a shell would split is quoted.
+    const std::string spaced = files.path("my anim's.FLC");
+    std::filesystem::copy_file(flc, spaced);
+    const std::string text = vpc::error_window_text(spaced, "Not correct type of file");
+    EXPECT_NE(text.find("flitool convert '" + files.path("my anim'\\''s.FLC") + "' '" +
+                        files.path("my anim'\\''s.fli") + "'"),
+              std::string::npos)
+        << text;
 }

@@ -141,10 +141,12 @@ std::vector<WindowInfo> top_windows(const std::string& name) {
         if (!XGetWindowAttributes(c.display, children[i], &attrs)) continue;
         if (attrs.map_state != IsViewable || attrs.override_redirect) continue;
         WindowInfo info{children[i], "", attrs.x, attrs.y, attrs.width, attrs.height};
-        char* title = nullptr;
-        if (XFetchName(c.display, children[i], &title) && title != nullptr) {
-            info.title = title;
-            XFree(title);
+        // WM_NAME as Latin-1, or as UTF-8 (what SDL's message box sets) through the text
+        // property.
+        XTextProperty wm_name = {};
+        if (XGetWMName(c.display, children[i], &wm_name) && wm_name.value != nullptr) {
+            info.title.assign(reinterpret_cast<const char*>(wm_name.value), wm_name.nitems);
+            XFree(wm_name.value);
         }
         found.push_back(info);
     }
