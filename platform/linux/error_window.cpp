@@ -27,8 +27,8 @@ std::string for_shell(const std::string& name) {
     bool plain = !name.empty();
     for (const char c : name) {
         const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || std::string_view("/._-+,:=@%").find(c) !=
-                                                        std::string_view::npos;
+                          (c >= '0' && c <= '9') ||
+                          std::string_view("/._-+,:=@%").find(c) != std::string_view::npos;
         if (!safe) plain = false;
     }
     if (plain && name[0] != '-') return name;

@@ -16,7 +16,7 @@
 namespace vpc {
 namespace {
 
-// The size the window falls back to should it ever leave full screen.
+// The window's size where the desktop's cannot be had.
 constexpr int WINDOWED_WIDTH = 640;
 constexpr int WINDOWED_HEIGHT = 480;
 
@@ -65,7 +65,8 @@ constexpr size_t ROOM_FOR_VIDEO = 4u << 20;
 constexpr size_t ROOM_TO_RUN = 4u << 20;
 
 bool room_for(size_t bytes) {
-    void* room = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* room =
+        mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (room == MAP_FAILED) return false;
     munmap(room, bytes);
     return true;

@@ -193,10 +193,12 @@ TEST(Failures, FromTheDesktopEntryAFailureIsShownInAWindowThatAKeyOrAClickCloses
         Child karvelo(command, on_display(x));
         std::vector<WindowInfo> windows;
         // The message window, by its title (which may come a moment after the window).
-        ASSERT_TRUE(eventually(10, [&] {
-            windows = top_windows(x.display());
-            return windows.size() == 1 && windows[0].title == "karvelo";
-        })) << karvelo.out() << karvelo.err();
+        ASSERT_TRUE(eventually(10,
+                               [&] {
+                                   windows = top_windows(x.display());
+                                   return windows.size() == 1 && windows[0].title == "karvelo";
+                               }))
+            << karvelo.out() << karvelo.err();
         // The line is on standard output all the same, and the program waits for the person.
         EXPECT_TRUE(eventually(5, [&] { return karvelo.out() == c.line; })) << karvelo.out();
         EXPECT_TRUE(karvelo.running());
@@ -209,9 +211,9 @@ TEST(Failures, FromTheDesktopEntryAFailureIsShownInAWindowThatAKeyOrAClickCloses
                                               std::to_string(button->second), "click", "1"}));
         } else {
             // Without a window manager the keys go to the window under the pointer.
-            ASSERT_TRUE(xdotool(x.display(), {"mousemove", std::to_string(box.x + 10),
-                                              std::to_string(box.y + 10), "key",
-                                              c.dismiss == ESCAPE ? "Escape" : "Return"}));
+            ASSERT_TRUE(xdotool(
+                x.display(), {"mousemove", std::to_string(box.x + 10), std::to_string(box.y + 10),
+                              "key", c.dismiss == ESCAPE ? "Escape" : "Return"}));
         }
         ASSERT_TRUE(karvelo.wait(10));
         EXPECT_EQ(karvelo.status(), 1);
