@@ -137,6 +137,44 @@ TEST(Failures, UnderAnAddressSpaceLimitEveryRunEndsWithAStatusAndAKnownLine) {
     EXPECT_TRUE(played) << "no limit was enough to play";
 }
 
+// Memory that runs out while the window is showing (here: a window made far larger than the
+// room left for it) ends playback with "Out of memory", status 1, and the window gone.
+TEST(Failures, MemoryRunningOutWhileTheWindowShowsClosesItAndSaysOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+#endif
+    Xvfb x(1920, 1080);
+    ASSERT_TRUE(x.running());
+    Files files;
+    const std::string title = "karvelo - " + files.path("still.fli");
+    // The smallest limit, in steps of 1 MiB, under which the picture comes up at all.
+    for (size_t limit = 16 << 20; limit < 256u << 20; limit += 1 << 20) {
+        Child karvelo({KARVELO_BINARY, files.path("still.fli")}, on_display(x), limit);
+        std::optional<WindowInfo> window;
+        eventually(10, [&] {
+            for (const WindowInfo& w : top_windows(x.display())) {
+                if (w.title == title) window = w;
+            }
+            return window.has_value() || !karvelo.running();
+        });
+        if (!window) {
+            ASSERT_TRUE(karvelo.wait(10));
+            continue;
+        }
+        SCOPED_TRACE(std::to_string(limit >> 20) + " MiB");
+        // Four times the screen's area: far more than the room the window keeps over.
+        ASSERT_TRUE(
+            xdotool(x.display(), {"windowsize", std::to_string(window->id), "3840", "2160"}));
+        ASSERT_TRUE(karvelo.wait(10));
+        EXPECT_EQ(karvelo.status(), 1);
+        EXPECT_EQ(karvelo.out(), "Out of memory\n");
+        EXPECT_EQ(karvelo.err(), "");
+        EXPECT_TRUE(top_windows(x.display()).empty());
+        return;
+    }
+    FAIL() << "no limit was enough to play";
+}
+
 namespace {
 
 // The desktop entry's command for this file: its Exec line, the program's own path for
