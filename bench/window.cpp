@@ -494,11 +494,14 @@ fli_writer::Bytes solid_file() {
     return anim.bytes();
 }
 
-// openbox on the display, ready once it has said so on the root window.
+// openbox on the display, ready once it has said so on the root window; -1 if it never does.
 pid_t start_openbox(const std::string& display) {
     const pid_t pid = spawn({"openbox"}, {"DISPLAY=" + display});
     Display* x = XOpenDisplay(display.c_str());
-    if (x == nullptr) return pid;
+    if (x == nullptr) {
+        stop(pid);
+        return -1;
+    }
     const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
     const auto limit = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < limit) {
@@ -514,6 +517,10 @@ pid_t start_openbox(const std::string& display) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     XCloseDisplay(x);
+    if (Clock::now() >= limit) {
+        stop(pid);
+        return -1;
+    }
     // Its first start-up work (menus, themes) done before the first trial.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return pid;
@@ -565,6 +572,14 @@ int run(const std::string& karvelo, const std::vector<std::pair<int, int>>& size
             unsetenv("SDL_VIDEODRIVER");
             unsetenv("WAYLAND_DISPLAY");
             const pid_t openbox = wm ? start_openbox(display) : -1;
+            if (wm && openbox < 0) {
+                std::printf("%s, openbox: did not start (scripts/install-deps bench)%s\n",
+                            size.c_str(),
+                            target("a window manager to measure under", false).c_str());
+                kill(xvfb, SIGTERM);
+                waitpid(xvfb, nullptr, 0);
+                continue;
+            }
             const std::vector<std::string> ffplay = {"ffplay",
                                                      "-loglevel",
                                                      "quiet",
