@@ -82,7 +82,11 @@ int main(int argc, char** argv) {
         // The line goes to standard output as ever, and is kept for the window.
         vpc::set_console_sink([&said](const std::string& line) {
             vpc::write_to_stdout(line);
-            said += line;
+            // Without memory to keep it, the window goes without the line, not the program.
+            try {
+                said += line;
+            } catch (const std::bad_alloc&) {
+            }
         });
         vpc::set_display(std::move(owned));
         vpc::reset();
