@@ -20,6 +20,7 @@
 // plain colour, seen at the middle of the screen by an X client reading that pixel), and from
 // the key reaching the window (Esc, sent with xdotool; ffplay stops on it too) to the screen
 // showing what was under the window again, and to the process's exit. Medians and the worst.
+// Then a missing file: how long the run takes and how many windows it maps.
 // Targets: launch to picture within 120 ms, key to screen back within 30 ms (medians).
 //
 // Targets: at most 0.25x ffplay's CPU for each animated case, at most 3% of one core for the
@@ -552,6 +553,36 @@ void report(const std::string& what, const Trials& t, bool karvelo) {
     }
 }
 
+// A file that cannot be played: how long the program runs, and how many windows it maps
+// (an X client watching the root for MapNotify), which should be none.
+void failing_file(const std::string& karvelo, const std::string& path, const std::string& display,
+                  int trials, const std::string& where) {
+    std::vector<double> run_ms;
+    int maps = 0;
+    for (int i = 0; i < trials; ++i) {
+        Display* x = XOpenDisplay(display.c_str());
+        if (x == nullptr) return;
+        XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+        XSync(x, False);
+        const auto started = Clock::now();
+        const pid_t pid = spawn({karvelo, path});
+        waitpid(pid, nullptr, 0);
+        run_ms.push_back(since_ms(started, Clock::now()));
+        XSync(x, False);
+        while (XPending(x) > 0) {
+            XEvent e;
+            XNextEvent(x, &e);
+            if (e.type == MapNotify) ++maps;
+        }
+        XCloseDisplay(x);
+    }
+    std::printf(
+        "%s, karvelo with a missing file: run median %.1f ms, worst %.1f ms, %d windows "
+        "mapped in %d runs%s\n",
+        where.c_str(), median(run_ms), *std::max_element(run_ms.begin(), run_ms.end()), maps,
+        trials, target("none mapped", maps == 0).c_str());
+}
+
 int run(const std::string& karvelo, const std::vector<std::pair<int, int>>& sizes, int trials) {
     std::string dir_pattern = (std::filesystem::temp_directory_path() / "karvelo-XXXXXX").string();
     const std::string dir = mkdtemp(dir_pattern.data());
@@ -606,6 +637,7 @@ int run(const std::string& karvelo, const std::vector<std::pair<int, int>>& size
             const std::string where = size + (wm ? ", openbox" : ", no window manager");
             report(where + ", karvelo", k, true);
             report(where + ", ffplay", f, false);
+            failing_file(karvelo, dir + "/missing.fli", display, trials, where);
             std::fflush(stdout);
             if (openbox > 0) stop(openbox);
             kill(xvfb, SIGTERM);
