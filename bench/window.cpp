@@ -4,6 +4,7 @@
 //
 //   bench_window [--seconds N] [--size WxH]... [--no-ffplay] [--no-targets] [--env NAME=VALUE]...
 //                KARVELO DEMO
+//   bench_window --start-stop [--trials N] [--size WxH]... [--no-targets] KARVELO
 //
 // For each screen size (1920x1080 and 3840x2160 unless --size is given): the demo DEMO, a
 // full-screen file at speed 0 (a new COPY picture every frame) and a still picture (one frame,
@@ -12,6 +13,15 @@
 // the still picture is started again a few times and stopped by a key: the time from the key
 // reaching the window to the window's first change (playback has stopped and the program is
 // closing it), and to the program's exit, both as an X client watching the window sees them.
+//
+// --start-stop: what a person waits for at each end, beside ffplay in the same run, with no
+// window manager and under openbox, N trials each (default 9), at each size (1920x1080
+// unless --size is given): from the launch to the first picture on the screen (a file of one
+// plain colour, seen at the middle of the screen by an X client reading that pixel), and from
+// the key reaching the window (Esc, sent with xdotool; ffplay stops on it too) to the screen
+// showing what was under the window again, and to the process's exit. Medians and the worst.
+// Then a missing file: how long the run takes and how many windows it maps.
+// Targets: launch to picture within 120 ms, key to screen back within 30 ms (medians).
 //
 // Targets: at most 0.25x ffplay's CPU for each animated case, at most 3% of one core for the
 // still picture, under 60 MB resident (the peak of the process and of any child it waited for,
@@ -26,6 +36,7 @@
 #include <sys/resource.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -299,16 +310,345 @@ KeyTrials key_trials(const std::string& karvelo, const std::string& still,
     return t;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void write_file(const std::string& path, const fli_writer::Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
 }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Launch to first picture and key to screen back, as an X client of its own sees them.
+namespace start_stop {
+
+constexpr double LAUNCH_TARGET_MS = 120;
+constexpr double BACK_TARGET_MS = 30;
+
+// DAC entry 1 at (63, 0, 63): magenta, which neither Xvfb's root nor a window manager shows.
+bool is_picture(unsigned long pixel) {
+    const int r = static_cast<int>((pixel >> 16) & 0xFF);
+    const int g = static_cast<int>((pixel >> 8) & 0xFF);
+    const int b = static_cast<int>(pixel & 0xFF);
+    // ffplay's own colour conversion may round a little.
+    return r >= 232 && g <= 24 && b >= 232;
+}
+
+class Screen {
+  public:
+    explicit Screen(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
+        if (x_ == nullptr) return;
+        root_ = DefaultRootWindow(x_);
+        XWindowAttributes a;
+        XGetWindowAttributes(x_, root_, &a);
+        cx_ = a.width / 2;
+        cy_ = a.height / 2;
+    }
+    ~Screen() {
+        if (x_ != nullptr) XCloseDisplay(x_);
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+    bool ok() const { return x_ != nullptr; }
+
+    // The pixel at the middle of the screen.
+    unsigned long middle() {
+        XImage* image = XGetImage(x_, root_, cx_, cy_, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return 0;
+        const unsigned long p = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return p;
+    }
+
+    // The window the process made, at any depth under the root (a window manager puts it in
+    // a frame of its own).
+    Window window_of(pid_t pid) { return find(root_, pid, 0); }
+
+    void watch_keys(Window w) {
+        XSelectInput(x_, w, KeyPressMask);
+        XSync(x_, False);
+    }
+
+    // True once a key press has reached the window; its time in *when.
+    bool key_seen(Clock::time_point* when) {
+        while (XPending(x_) > 0) {
+            XEvent e;
+            XNextEvent(x_, &e);
+            if (e.type == KeyPress) {
+                *when = Clock::now();
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    Window find(Window w, pid_t pid, int depth) {
+        const Atom pid_atom = XInternAtom(x_, "_NET_WM_PID", False);
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* value = nullptr;
+        bool found = XGetWindowProperty(x_, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                        &items, &after, &value) == Success &&
+                     value != nullptr && items == 1 &&
+                     static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid;
+        if (value != nullptr) XFree(value);
+        if (found) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(x_, w, &a) && a.map_state == IsViewable) return w;
+        }
+        if (depth >= 3) return 0;
+        Window root_again, parent, *children = nullptr;
+        unsigned count = 0;
+        Window hit = 0;
+        if (XQueryTree(x_, w, &root_again, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && hit == 0; ++i)
+                hit = find(children[i], pid, depth + 1);
+        }
+        if (children != nullptr) XFree(children);
+        return hit;
+    }
+
+    Display* x_;
+    Window root_ = 0;
+    int cx_ = 0;
+    int cy_ = 0;
+};
+
+struct Trials {
+    std::vector<double> launch_ms, back_ms, exit_ms;
+    int failed = 0;
+};
+
+double since_ms(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+void one_trial(const std::vector<std::string>& args, const std::string& display, Trials& t) {
+    Screen screen(display);
+    if (!screen.ok()) {
+        ++t.failed;
+        return;
+    }
+    const auto launched = Clock::now();
+    const pid_t pid = spawn(args);
+    // The middle pixel, read about every half millisecond: a round trip to the server each.
+    const auto poll_until = [&](bool want_picture, Clock::time_point* when) {
+        const auto limit = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < limit) {
+            if (is_picture(screen.middle()) == want_picture) {
+                *when = Clock::now();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return false;
+    };
+    Clock::time_point shown, key, back;
+    bool ok = poll_until(true, &shown);
+    Window w = 0;
+    if (ok) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        w = screen.window_of(pid);
+        ok = w != 0;
+    }
+    if (ok) {
+        screen.watch_keys(w);
+        const pid_t tool = spawn({"xdotool", "key", "Escape"});
+        const auto limit = Clock::now() + std::chrono::seconds(5);
+        bool pressed = false;
+        while (!pressed && Clock::now() < limit) {
+            pressed = screen.key_seen(&key);
+            if (!pressed) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ok = pressed && poll_until(false, &back);
+        waitpid(tool, nullptr, 0);
+    }
+    int status = 0;
+    const auto limit = Clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const auto exited = Clock::now();
+    if (exited >= limit) {
+        stop(pid);
+        ok = false;
+    }
+    if (!ok) {
+        ++t.failed;
+        return;
+    }
+    t.launch_ms.push_back(since_ms(launched, shown));
+    t.back_ms.push_back(since_ms(key, back));
+    t.exit_ms.push_back(since_ms(key, exited));
+}
+
+fli_writer::Bytes solid_file() {
+    fli_writer::Animation anim;
+    fli_writer::Bytes colour = {0x01, 0x00, 0x01, 0x01, 63, 0, 63};  // skip 1, one entry
+    fli_writer::Bytes pixels(SCREEN_BYTES, 1);
+    anim.add_frame().chunk(CHUNK_COLOR, colour).chunk(CHUNK_COPY, pixels);
+    anim.add_ring();
+    return anim.bytes();
+}
+
+// openbox on the display, ready once it has said so on the root window; -1 if it never does.
+pid_t start_openbox(const std::string& display) {
+    const pid_t pid = spawn({"openbox"}, {"DISPLAY=" + display});
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr) {
+        stop(pid);
+        return -1;
+    }
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto limit = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < limit) {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* value = nullptr;
+        const bool up = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW,
+                                           &type, &format, &items, &after, &value) == Success &&
+                        items == 1;
+        if (value != nullptr) XFree(value);
+        if (up) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(x);
+    if (Clock::now() >= limit) {
+        stop(pid);
+        return -1;
+    }
+    // Its first start-up work (menus, themes) done before the first trial.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return pid;
+}
+
+void report(const std::string& what, const Trials& t, bool karvelo) {
+    const size_t n = t.launch_ms.size();
+    if (n == 0) {
+        std::printf("%s: no trial ended well (%d failed)%s\n", what.c_str(), t.failed,
+                    karvelo ? target("every one", false).c_str() : "");
+        return;
+    }
+    const double launch = median(t.launch_ms);
+    const double back = median(t.back_ms);
+    const auto worst = [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+    };
+    std::printf("%s, launch to first picture: median %.1f ms, worst %.1f ms, %zu trials%s\n",
+                what.c_str(), launch, worst(t.launch_ms), n,
+                karvelo ? target("within 120 ms", launch <= LAUNCH_TARGET_MS).c_str() : "");
+    std::printf("%s, key to screen back: median %.1f ms, worst %.1f ms, %zu trials%s\n",
+                what.c_str(), back, worst(t.back_ms), n,
+                karvelo ? target("within 30 ms", back <= BACK_TARGET_MS).c_str() : "");
+    std::printf("%s, key to exit: median %.1f ms, worst %.1f ms, %zu trials\n", what.c_str(),
+                median(t.exit_ms), worst(t.exit_ms), n);
+    if (t.failed > 0) {
+        std::printf("%s: %d trials did not end well%s\n", what.c_str(), t.failed,
+                    karvelo ? target("none", false).c_str() : "");
+    }
+}
+
+// A file that cannot be played: how long the program runs, and how many windows it maps
+// (an X client watching the root for MapNotify), which should be none.
+void failing_file(const std::string& karvelo, const std::string& path, const std::string& display,
+                  int trials, const std::string& where) {
+    std::vector<double> run_ms;
+    int maps = 0;
+    for (int i = 0; i < trials; ++i) {
+        Display* x = XOpenDisplay(display.c_str());
+        if (x == nullptr) return;
+        XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+        XSync(x, False);
+        const auto started = Clock::now();
+        const pid_t pid = spawn({karvelo, path});
+        waitpid(pid, nullptr, 0);
+        run_ms.push_back(since_ms(started, Clock::now()));
+        XSync(x, False);
+        while (XPending(x) > 0) {
+            XEvent e;
+            XNextEvent(x, &e);
+            if (e.type == MapNotify) ++maps;
+        }
+        XCloseDisplay(x);
+    }
+    std::printf(
+        "%s, karvelo with a missing file: run median %.1f ms, worst %.1f ms, %d windows "
+        "mapped in %d runs%s\n",
+        where.c_str(), median(run_ms), *std::max_element(run_ms.begin(), run_ms.end()), maps,
+        trials, target("none mapped", maps == 0).c_str());
+}
+
+int run(const std::string& karvelo, const std::vector<std::pair<int, int>>& sizes, int trials) {
+    std::string dir_pattern = (std::filesystem::temp_directory_path() / "karvelo-XXXXXX").string();
+    const std::string dir = mkdtemp(dir_pattern.data());
+    const std::string solid = dir + "/solid.fli";
+    write_file(solid, solid_file());
+    int status = 0;
+    for (const auto& [width, height] : sizes) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        for (const bool wm : {false, true}) {
+            pid_t xvfb = -1;
+            const std::string display = start_xvfb(width, height, &xvfb);
+            if (display.empty()) {
+                std::fprintf(stderr, "Xvfb did not start\n");
+                status = 1;
+                break;
+            }
+            setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            const pid_t openbox = wm ? start_openbox(display) : -1;
+            if (wm && openbox < 0) {
+                std::printf("%s, openbox: did not start (scripts/install-deps bench)%s\n",
+                            size.c_str(),
+                            target("a window manager to measure under", false).c_str());
+                kill(xvfb, SIGTERM);
+                waitpid(xvfb, nullptr, 0);
+                continue;
+            }
+            const std::vector<std::string> ffplay = {"ffplay",
+                                                     "-loglevel",
+                                                     "quiet",
+                                                     "-nostats",
+                                                     "-noborder",
+                                                     "-x",
+                                                     std::to_string(width),
+                                                     "-y",
+                                                     std::to_string(height),
+                                                     "-left",
+                                                     "0",
+                                                     "-top",
+                                                     "0",
+                                                     "-loop",
+                                                     "0",
+                                                     "-an",
+                                                     solid};
+            Trials k, f;
+            // Taken in turns, so that a change in the machine's load falls on both alike.
+            for (int i = 0; i < trials; ++i) {
+                one_trial({karvelo, solid}, display, k);
+                one_trial(ffplay, display, f);
+            }
+            const std::string where = size + (wm ? ", openbox" : ", no window manager");
+            report(where + ", karvelo", k, true);
+            report(where + ", ffplay", f, false);
+            failing_file(karvelo, dir + "/missing.fli", display, trials, where);
+            std::fflush(stdout);
+            if (openbox > 0) stop(openbox);
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+        }
+    }
+    std::filesystem::remove_all(dir);
+    return status;
+}
+
+}  // namespace start_stop
 
 fli_writer::Bytes colours(int turn) {
     fli_writer::Bytes c = {0x01, 0x00, 0x00, 0x00};  // one packet, all 256 entries
@@ -369,6 +709,8 @@ int main(int argc, char** argv) {
     std::vector<std::pair<int, int>> sizes;
     std::vector<std::string> env;
     std::vector<std::string> positional;
+    bool start_stop_only = false;
+    int trials = 9;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--seconds" && i + 1 < argc) {
@@ -380,17 +722,29 @@ int main(int argc, char** argv) {
             judged = false;
         } else if (a == "--no-ffplay") {
             with_ffplay = false;
+        } else if (a == "--start-stop") {
+            start_stop_only = true;
+        } else if (a == "--trials" && i + 1 < argc) {
+            trials = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--env" && i + 1 < argc) {
             env.push_back(argv[++i]);
         } else {
             positional.push_back(a);
         }
     }
+    if (start_stop_only && positional.size() == 1) {
+        if (sizes.empty()) sizes = {{1920, 1080}};
+        const int status = start_stop::run(positional[0], sizes, trials);
+        if (status != 0) return status;
+        return missed ? 3 : 0;
+    }
     if (positional.size() != 2) {
         std::fprintf(
             stderr,
             "usage: bench_window [--seconds N] [--size WxH]... [--no-ffplay] [--no-targets] "
-            "[--env NAME=VALUE]... KARVELO DEMO.fli\n");
+            "[--env NAME=VALUE]... KARVELO DEMO.fli\n"
+            "       bench_window --start-stop [--trials N] [--size WxH]... [--no-targets] "
+            "KARVELO\n");
         return 2;
     }
     if (sizes.empty()) sizes = {{1920, 1080}, {3840, 2160}};

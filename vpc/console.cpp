@@ -37,6 +37,13 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+std::function<void(const std::string&)>& sink() {
+    static std::function<void(const std::string&)> s = write_to_stdout;
+    return s;
+}
+
+}  // namespace
+
 void write_to_stdout(const std::string& line) {
     size_t done = 0;
     while (done < line.size()) {
@@ -46,13 +53,6 @@ void write_to_stdout(const std::string& line) {
         done += static_cast<size_t>(n);
     }
 }
-
-std::function<void(const std::string&)>& sink() {
-    static std::function<void(const std::string&)> s = write_to_stdout;
-    return s;
-}
-
-}  // namespace
 
 std::string cp437_to_utf8(const char* text) {
     std::string out;

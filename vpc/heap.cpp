@@ -1,6 +1,7 @@
 #include "heap.h"
 
 #include <cstdlib>
+#include <new>
 #include <unordered_map>
 
 #include "platform.h"
@@ -39,7 +40,14 @@ FarPtr heap_alloc(uint16_t size) {
     // A zero-byte block is still a block of its own, as a DOS allocation of 0 paragraphs is.
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr) return far_null();
-    h.blocks.emplace(block, size);
+    // The record of the block needs memory too; without it there is no block, as without
+    // the block itself.
+    try {
+        h.blocks.emplace(block, size);
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        return far_null();
+    }
     h.in_use += size;
     if (h.in_use > h.peak) h.peak = h.in_use;
     return static_cast<FarPtr>(block);

@@ -1,9 +1,11 @@
 #include "sdl_display.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "bios_keys.h"
@@ -14,7 +16,7 @@
 namespace vpc {
 namespace {
 
-// The size the window falls back to should it ever leave full screen.
+// The window's size where the desktop's cannot be had.
 constexpr int WINDOWED_WIDTH = 640;
 constexpr int WINDOWED_HEIGHT = 480;
 
@@ -56,6 +58,20 @@ class QuietErrors {
     int saved_;
 };
 
+// Xlib does not survive memory refused to it: it asserts and the program aborts. So before
+// asking it for anything, make sure the address space has room for what it will take: its
+// connection and tables, then the window's picture, and some over for the rest of the run.
+constexpr size_t ROOM_FOR_VIDEO = 4u << 20;
+constexpr size_t ROOM_TO_RUN = 4u << 20;
+
+bool room_for(size_t bytes) {
+    void* room =
+        mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return false;
+    munmap(room, bytes);
+    return true;
+}
+
 bool init_video() {
     QuietErrors quiet;
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -73,6 +89,17 @@ SDL_Rect picture_rect(int output_width, int output_height) {
 }
 
 bool SdlDisplay::open(const std::string& title) {
+    // Memory refused while the window is being made: there is no display to be had, the same
+    // as a machine without one.
+    try {
+        return make_window(title);
+    } catch (const std::bad_alloc&) {
+        close();
+        return false;
+    }
+}
+
+bool SdlDisplay::make_window(const std::string& title) {
     // Signals are the virtual PC's to turn into keys, not SDL's to turn into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The road is chosen before SDL's video starts here: the probe runs in a child of its own.
@@ -84,21 +111,27 @@ bool SdlDisplay::open(const std::string& title) {
             !graphics_device_reachable();
         road = nothing_to_ask ? Road::SOFTWARE : road_for(probe_renderer());
     }
-    if (!init_video()) return false;
+    if (!room_for(ROOM_FOR_VIDEO) || !init_video()) return false;
     if (shows_nothing(SDL_GetCurrentVideoDriver()) && !driver_asked_for()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
         return false;
     }
-    // Full screen is the window manager's to grant; made as large as the desktop from the
-    // start, the window covers it even where there is none.
+    // A borderless window over the whole desktop shows what full screen shows, with or
+    // without a window manager, without SDL's full-screen change: that waits up to 100 ms for
+    // the window manager, once as the window opens and once as it closes. Hidden until there
+    // is a picture, so that a file that fails to open leaves the screen as it was.
     SDL_Rect desk = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOWED_WIDTH,
                      WINDOWED_HEIGHT};
     if (SDL_GetDisplayBounds(0, &desk) != 0 || desk.w <= 0 || desk.h <= 0) {
         desk = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOWED_WIDTH, WINDOWED_HEIGHT};
     }
+    if (!room_for(static_cast<size_t>(desk.w) * static_cast<size_t>(desk.h) * 4 + ROOM_TO_RUN)) {
+        close();
+        return false;
+    }
     window_ = SDL_CreateWindow(title.c_str(), desk.x, desk.y, desk.w, desk.h,
-                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         close();
         return false;
@@ -123,6 +156,7 @@ bool SdlDisplay::open(const std::string& title) {
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StopTextInput();
     quit_pushed_ = false;
+    shown_ = false;
     next_look_ = {};
     return true;
 }
@@ -140,7 +174,27 @@ void SdlDisplay::close() {
 }
 
 void SdlDisplay::show(const uint8_t* pixels, const uint8_t* dac, uint64_t) {
-    if (picture_ != nullptr) picture_->show(pixels, dac);
+    if (picture_ == nullptr) return;
+    try {
+        picture_->show(pixels, dac);
+        if (!shown_) {
+            // What a hidden window was sent is not kept: all of it again, now it is seen.
+            SDL_ShowWindow(window_);
+            shown_ = true;
+            picture_->repaint();
+        }
+    } catch (const std::bad_alloc&) {
+        give_up_for_memory();
+    }
+}
+
+// The screen goes back to the desktop at once and playback stops as for a key; the start-up
+// then says why.
+void SdlDisplay::give_up_for_memory() {
+    out_of_memory_ = true;
+    destroy();
+    if (!quit_pushed_) key_push(KEY_ESC);
+    quit_pushed_ = true;
 }
 
 void SdlDisplay::handle(const SDL_Event& event) {
@@ -179,7 +233,11 @@ void SdlDisplay::poll_events() {
     if (now < next_look_) return;
     next_look_ = now + LOOK_EVERY;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
+    try {
+        while (window_ != nullptr && SDL_PollEvent(&event)) handle(event);
+    } catch (const std::bad_alloc&) {
+        give_up_for_memory();
+    }
 }
 
 }  // namespace vpc

@@ -26,15 +26,21 @@ class SdlDisplay : public Display {
 
     // The road the open window takes.
     Road road() const { return road_; }
+    // Memory ran out while the window was showing: it was closed and playback stopped.
+    bool ran_out_of_memory() const { return out_of_memory_; }
 
   private:
+    bool make_window(const std::string& title);
     void handle(const SDL_Event& event);
     void destroy();
+    void give_up_for_memory();
 
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowRoad> picture_;
     Road road_ = Road::SOFTWARE;
     bool quit_pushed_ = false;
+    bool shown_ = false;  // mapped on the screen: from the first picture on
+    bool out_of_memory_ = false;
     std::chrono::steady_clock::time_point next_look_{};
 };
 

@@ -1,20 +1,64 @@
 // The host program's start-up: the virtual PC on the real clock, its window, and the
 // signals that stop playback; then the program itself. Here alone, as Linux programs do, it
-// answers --help and --version; the DOS program knows no options.
+// answers --help and --version, and --error-window (the desktop entry's: the line is shown in
+// a window as well); the DOS program knows no options.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
+#include "console.h"
 #include "display.h"
+#include "error_window.h"
 #include "karvelo.h"
 #include "platform.h"
 #include "sdl_display.h"
 #include "signals.h"
+#include "status.h"
 #include "vpc.h"
 #include "real_clock.h"
 #include "vpc_clock.h"
 
+namespace {
+
+// Written as it is, without asking for memory to convert it.
+void write_out_of_memory() {
+    const char line[] = "Out of memory\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line, sizeof line - 1);
+}
+
+// std::terminate with no exception in flight is what a throw that could not get memory for
+// itself comes to; any other is a fault of the program and aborts as it would.
+[[noreturn]] void end_for_memory() {
+    const std::exception_ptr thrown = std::current_exception();
+    bool memory = thrown == nullptr;
+    if (!memory) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            memory = true;
+        } catch (...) {
+        }
+    }
+    if (!memory) std::abort();
+    write_out_of_memory();
+    _exit(1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    bool error_window = false;
+    if (argc >= 2 && std::string_view(argv[1]) == "--error-window") {
+        error_window = true;
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     if (argc == 2) {
         const std::string_view option = argv[1];
         // Without a file the program gives its banner and usage, and touches no display.
@@ -24,12 +68,49 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    // Memory so short that not even the exception saying so can be made: the one line, and
+    // the X server takes the window back as the process ends.
+    std::set_terminate(end_for_memory);
     vpc::install_signal_handlers();
     vpc::clock_use_real();
-    vpc::set_display(std::make_unique<vpc::SdlDisplay>());
-    vpc::reset();
-    if (argc == 2) vpc::set_display_title(std::string("karvelo - ") + argv[1]);
-    const int status = karvelo_main(argc, argv);
+    std::unique_ptr<vpc::SdlDisplay> owned(new (std::nothrow) vpc::SdlDisplay);
+    if (owned == nullptr) end_for_memory();
+    vpc::SdlDisplay* window = owned.get();
+    int status = 1;
+    std::string said;
+    try {
+        // The line goes to standard output as ever, and is kept for the window.
+        vpc::set_console_sink([&said](const std::string& line) {
+            vpc::write_to_stdout(line);
+            // Without memory to keep it, the window goes without the line, not the program.
+            try {
+                said += line;
+            } catch (const std::bad_alloc&) {
+            }
+        });
+        vpc::set_display(std::move(owned));
+        vpc::reset();
+        if (argc == 2) vpc::set_display_title(std::string("karvelo - ") + argv[1]);
+        status = karvelo_main(argc, argv);
+        // The window gave up for want of memory and stopped playback as a key does.
+        if (status == 0 && window->ran_out_of_memory()) {
+            write_line(status_text(ST_NO_MEMORY));
+            status = 1;
+        }
+        vpc::reset_console_sink();
+        if (error_window && status != 0 && !said.empty()) {
+            if (said.back() == '\n') said.pop_back();
+            vpc::show_error_window(vpc::error_window_text(argc == 2 ? argv[1] : "", said));
+        }
+    } catch (const std::bad_alloc&) {
+        // Memory refused anywhere else on the host's side: the screen given back, the line
+        // written without asking for more.
+        vpc::reset_console_sink();
+        window->close();
+        write_out_of_memory();
+        if (error_window) vpc::show_error_window("Out of memory");
+        return 1;
+    }
     // Whatever road the program took, no window outlives it.
     vpc::set_display(std::make_unique<vpc::NoDisplay>());
     return status;

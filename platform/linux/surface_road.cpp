@@ -2,6 +2,8 @@
 // once per changed picture, and only the rows that changed sent to the screen. The black bars
 // are painted when the surface is made (first, and after a size change), never per picture.
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "picture_scaler.h"
@@ -46,7 +48,13 @@ class SurfaceRoad : public WindowRoad {
 
 // The surface is valid until the window changes size; then SDL makes a new one.
 bool SurfaceRoad::make_surface() {
+    SDL_ClearError();
     surface_ = SDL_GetWindowSurface(window_);
+    // No memory for the surface of a larger window: as for any other memory refused while
+    // the window is showing (sdl_display.cpp), not a window left blank.
+    if (surface_ == nullptr && std::strcmp(SDL_GetError(), "Out of memory") == 0) {
+        throw std::bad_alloc();
+    }
     if (surface_ == nullptr || surface_->w <= 0 || surface_->h <= 0) return false;
     if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;

@@ -104,6 +104,12 @@ TEST(SdlDisplay, ShowsThePictureFullScreenCrispAt4to3WithBlackBarsOnEachRoad) {
             vpc::SdlDisplay display;
             ASSERT_TRUE(display.open("karvelo - anim.fli"));
             EXPECT_EQ(display.road(), road.road);
+            // Nothing on the screen until there is a picture.
+            display.poll_events();
+            EXPECT_TRUE(top_windows(on.x.display()).empty());
+
+            display.show(picture.pixels.data(), picture.dac.data(), 0);
+            EXPECT_EQ(picture_shown(display, on.x, picture), "");
             const auto windows = top_windows(on.x.display());
             ASSERT_EQ(windows.size(), 1u);
             EXPECT_EQ(windows[0].title, "karvelo - anim.fli");
@@ -111,9 +117,6 @@ TEST(SdlDisplay, ShowsThePictureFullScreenCrispAt4to3WithBlackBarsOnEachRoad) {
             EXPECT_EQ(windows[0].y, 0);
             EXPECT_EQ(windows[0].width, width);
             EXPECT_EQ(windows[0].height, height);
-
-            display.show(picture.pixels.data(), picture.dac.data(), 0);
-            EXPECT_EQ(picture_shown(display, on.x, picture), "");
 
             display.close();
             EXPECT_TRUE(top_windows(on.x.display()).empty());
@@ -191,6 +194,9 @@ TEST(SdlDisplay, KeysEnterTheBufferAsBiosCodesAndModifiersAloneDoNot) {
     OnXvfb on(640, 480);
     vpc::SdlDisplay display;
     ASSERT_TRUE(display.open("karvelo"));
+    const StillPicture picture = test_picture();
+    display.show(picture.pixels.data(), picture.dac.data(), 0);
+    ASSERT_EQ(picture_shown(display, on.x, picture), "");
     // A modifier pressed alone is followed by "a", so that its absence shows.
     const std::vector<std::pair<std::string, std::vector<uint16_t>>> cases = {
         {"a", {0x1E61}},         {"shift+a", {0x1E41}},   {"ctrl+c", {0x2E03}},
@@ -229,6 +235,9 @@ TEST(SdlDisplay, ClosingTheWindowPutsEscInTheBuffer) {
     OnXvfb on(640, 480);
     vpc::SdlDisplay display;
     ASSERT_TRUE(display.open("karvelo"));
+    const StillPicture picture = test_picture();
+    display.show(picture.pixels.data(), picture.dac.data(), 0);
+    ASSERT_EQ(picture_shown(display, on.x, picture), "");
     const auto windows = top_windows(on.x.display());
     ASSERT_EQ(windows.size(), 1u);
     ASSERT_TRUE(request_close(on.x.display(), windows[0].id));

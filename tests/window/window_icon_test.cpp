@@ -50,7 +50,14 @@ TEST(WindowIcon, TheWindowShowsTheProgramsIcon) {
     unsetenv("SDL_VIDEODRIVER");
     vpc::SdlDisplay display;
     ASSERT_TRUE(display.open("karvelo"));
-    const std::vector<WindowInfo> windows = top_windows(x.display());
+    // The window is on the screen from its first picture on.
+    const std::vector<uint8_t> pixels(64000), dac(768);
+    display.show(pixels.data(), dac.data(), 0);
+    std::vector<WindowInfo> windows;
+    eventually(3, [&] {
+        windows = top_windows(x.display());
+        return windows.size() == 1;
+    });
     ASSERT_EQ(windows.size(), 1u);
 
     const std::optional<vpc::IconPixels> shown = icon_on(x.display(), windows[0].id);

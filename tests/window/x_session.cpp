@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,10 +141,12 @@ std::vector<WindowInfo> top_windows(const std::string& name) {
         if (!XGetWindowAttributes(c.display, children[i], &attrs)) continue;
         if (attrs.map_state != IsViewable || attrs.override_redirect) continue;
         WindowInfo info{children[i], "", attrs.x, attrs.y, attrs.width, attrs.height};
-        char* title = nullptr;
-        if (XFetchName(c.display, children[i], &title) && title != nullptr) {
-            info.title = title;
-            XFree(title);
+        // WM_NAME as Latin-1, or as UTF-8 (what SDL's message box sets) through the text
+        // property.
+        XTextProperty wm_name = {};
+        if (XGetWMName(c.display, children[i], &wm_name) && wm_name.value != nullptr) {
+            info.title.assign(reinterpret_cast<const char*>(wm_name.value), wm_name.nitems);
+            XFree(wm_name.value);
         }
         found.push_back(info);
     }
@@ -185,6 +188,28 @@ bool cover_and_uncover(const std::string& name) {
     return true;
 }
 
+MapWatch::MapWatch(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
+    if (x_ == nullptr) return;
+    XSetErrorHandler(ignore_x_error);
+    XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
+    XSync(x_, False);
+}
+
+MapWatch::~MapWatch() {
+    if (x_ != nullptr) XCloseDisplay(x_);
+}
+
+std::vector<unsigned long> MapWatch::mapped() {
+    if (x_ == nullptr) return mapped_;
+    XSync(x_, False);
+    while (XPending(x_) > 0) {
+        XEvent e;
+        XNextEvent(x_, &e);
+        if (e.type == MapNotify) mapped_.push_back(e.xmap.window);
+    }
+    return mapped_;
+}
+
 bool xdotool(const std::string& display, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -192,7 +217,8 @@ bool xdotool(const std::string& display, const std::vector<std::string>& args) {
     return tool.wait(10) && tool.status() == 0;
 }
 
-Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             size_t address_space) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -221,6 +247,10 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         std::vector<char*> a = pointers(args);
+        if (address_space != 0) {
+            const rlimit limit = {address_space, address_space};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         std::vector<char*> e = pointers(env_strings);
         execvpe(a[0], a.data(), e.data());
         _exit(127);

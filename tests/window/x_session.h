@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+// Xlib's connection, without Xlib's macros in every test.
+struct _XDisplay;
+
 namespace window_test {
 
 // An Xvfb of its own on a display number it picked itself; gone with this object.
@@ -61,6 +64,24 @@ bool request_close(const std::string& display, unsigned long window);
 // A window over everything, then gone: what lies under it must be drawn again.
 bool cover_and_uncover(const std::string& display);
 
+// Every top-level window mapped on the display from this object's making on, as an X client
+// watching the root sees them; override-redirect ones (menus, tooltips) included.
+class MapWatch {
+  public:
+    explicit MapWatch(const std::string& display);
+    ~MapWatch();
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    bool ok() const { return x_ != nullptr; }
+    // The windows mapped so far (after a round trip to the server), in order.
+    std::vector<unsigned long> mapped();
+
+  private:
+    _XDisplay* x_ = nullptr;
+    std::vector<unsigned long> mapped_;
+};
+
 // Runs `xdotool args...` on the display; true when it succeeded.
 bool xdotool(const std::string& display, const std::vector<std::string>& args);
 
@@ -68,7 +89,9 @@ bool xdotool(const std::string& display, const std::vector<std::string>& args);
 class Child {
   public:
     // `env` entries "NAME=value" are set, "NAME" alone removed, over this process's own.
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+    // `address_space`: bytes the child may map in all (RLIMIT_AS), 0 for no limit.
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          size_t address_space = 0);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
