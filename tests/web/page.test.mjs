@@ -135,12 +135,15 @@ function exactShare(screen, expected, from, to) {
 
 async function stopped(page, play = 1) {
     await page.waitFor(`karvelo.plays[${play - 1}] && karvelo.plays[${play - 1}].status !== undefined`);
-    return page.evaluate(`({
-        status: karvelo.plays[${play - 1}].status,
-        message: document.getElementById('message').textContent,
-        panel: !document.getElementById('panel').hidden,
-        screen: !document.getElementById('screen').hidden,
-    })`);
+    return page.evaluate(`(() => {
+        const $ = (id) => document.querySelector('karvelo-player').shadowRoot.getElementById(id);
+        return {
+            status: karvelo.plays[${play - 1}].status,
+            message: $('message').textContent,
+            panel: !$('panel').hidden,
+            screen: !$('screen').hidden,
+        };
+    })()`);
 }
 
 describe('the page', () => {
@@ -168,7 +171,9 @@ describe('the page', () => {
         await page.key('KeyA', 'a');
         assert.deepEqual(await stopped(page), { status: 0, message: '', panel: true, screen: false });
         // Play again, and a key that only modifies does not stop it.
-        await page.send('Runtime.evaluate', { expression: 'document.getElementById("again").click()' });
+        await page.send('Runtime.evaluate', {
+            expression: 'document.querySelector("karvelo-player").shadowRoot.getElementById("again").click()',
+        });
         await page.waitFor('karvelo.plays.length === 2 && karvelo.plays[1].shown');
         await page.key('ShiftLeft', 'Shift');
         await new Promise((r) => setTimeout(r, 100));
@@ -184,7 +189,7 @@ describe('the page', () => {
             ['?src=/fixtures/cut.fli', 'File too short'],
             ['?src=/fixtures/none.fli', "Can't find file"],
             ['?src=/index.html', 'Not correct type of file'],
-            // Another origin (localhost is not 127.0.0.1): not fetched.
+            // Another origin (localhost is not 127.0.0.1) that does not allow it.
             [`?src=${site.url.replace('127.0.0.1', 'localhost')}fixtures/grid.fli`, "Can't find file"],
         ];
         for (const [query, message] of cases) {
@@ -211,9 +216,10 @@ describe('the page', () => {
         assert.equal(await page.evaluate('karvelo.plays[1].name'), 'grid.fli');
         // The picker, over the file that plays.
         await page.evaluate('thaw()');
-        const { root } = await page.send('DOM.getDocument');
-        const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#pick' });
-        await page.send('DOM.setFileInputFiles', { nodeId, files: [join(fixtures, 'cut.fli')] });
+        const { result } = await page.send('Runtime.evaluate', {
+            expression: 'document.querySelector("karvelo-player").shadowRoot.getElementById("pick")',
+        });
+        await page.send('DOM.setFileInputFiles', { objectId: result.objectId, files: [join(fixtures, 'cut.fli')] });
         assert.deepEqual(await stopped(page, 3), { status: 1, message: 'File too short', panel: true, screen: false });
         assert.equal(await page.evaluate('karvelo.plays[1].status'), 0);
         await page.close();
