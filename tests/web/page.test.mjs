@@ -12,6 +12,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { Browser } from './cdp.mjs';
+import { compare, place } from './picture_check.mjs';
 import { decodePng } from './png.mjs';
 import { serve } from './serve.mjs';
 
@@ -75,41 +76,6 @@ async function frozenScreen(page, play = 1) {
     // One more frame, so that the compositor has certainly put it out.
     await page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
     return decodePng(await page.screenshot());
-}
-
-// Where the picture must be: the largest 4:3 rectangle, centred.
-function place(width, height) {
-    let w = width;
-    let h = Math.round((width * 3) / 4);
-    if (h > height) {
-        h = height;
-        w = Math.round((height * 4) / 3);
-    }
-    return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
-}
-
-// Compares the screen at the centre of each picture pixel with the expected 320x200 RGB
-// picture, and the bars with black; gives the first few differences.
-function compare(screen, expected) {
-    const p = place(screen.width, screen.height);
-    const wrong = [];
-    const at = (x, y) => screen.rgba.subarray(4 * (y * screen.width + x), 4 * (y * screen.width + x) + 3);
-    for (let j = 0; j < 200 && wrong.length < 5; ++j) {
-        for (let i = 0; i < 320 && wrong.length < 5; ++i) {
-            const x = p.x + Math.floor(((i + 0.5) * p.w) / 320);
-            const y = p.y + Math.floor(((j + 0.5) * p.h) / 200);
-            const got = [...at(x, y)];
-            const want = [...expected.subarray(3 * (j * 320 + i), 3 * (j * 320 + i) + 3)];
-            if (got.join() !== want.join()) wrong.push(`pixel ${i},${j} at ${x},${y}: ${got} not ${want}`);
-        }
-    }
-    for (let y = 0; y < screen.height && wrong.length < 10; y += 7) {
-        for (let x = 0; x < screen.width && wrong.length < 10; x += 7) {
-            const inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
-            if (!inside && [...at(x, y)].some((v) => v !== 0)) wrong.push(`bar at ${x},${y}: ${[...at(x, y)]}`);
-        }
-    }
-    return wrong;
 }
 
 // Of the screen pixels over the picture's rows from..to, the share that shows exactly the
