@@ -198,7 +198,13 @@ export class KarveloPlayer extends HTMLElement {
 
     connectedCallback() {
         if (!this.hasAttribute('tabindex')) this.tabIndex = 0;
-        // Compiling starts with the first element, beside its file's fetch.
+        // Compiling starts with the first element, beside its file's fetch, and then the
+        // runtime's start-up, which takes the page's thread a while.
+        compiledModule();
+        if (!this.#connected) {
+            this.#connected = true;
+            if (this.hasAttribute('src')) this.load(this.src);
+        }
         this.#instantiate();
         const seen = new IntersectionObserver((entries) => {
             this.#inView = entries[entries.length - 1].isIntersecting;
@@ -212,10 +218,6 @@ export class KarveloPlayer extends HTMLElement {
         const visibility = () => this.#updatePause();
         document.addEventListener('visibilitychange', visibility);
         this.#observers = [seen, sized, { disconnect: () => document.removeEventListener('visibilitychange', visibility) }];
-        if (!this.#connected) {
-            this.#connected = true;
-            if (this.hasAttribute('src')) this.load(this.src);
-        }
     }
 
     disconnectedCallback() {
@@ -298,17 +300,20 @@ export class KarveloPlayer extends HTMLElement {
             closed: () => { this.#canvas.hidden = true; },
             shown: () => this.#shown(),
         };
-        const program = compiledModule().then((module) => createKarvelo({
+        // The runtime's own start-up goes on while the module still compiles.
+        const program = createKarvelo({
             host,
             print: (line) => this.#lines.push(line),
             printErr: (line) => console.warn(line),
             onAbort: (what) => fail(new Error(`aborted: ${what}`)),
             instantiateWasm: (imports, receive) => {
-                WebAssembly.instantiate(module, imports).then(
-                    (instance) => receive(instance, module), (e) => fail(e));
+                compiledModule()
+                    .then((module) => WebAssembly.instantiate(module, imports)
+                        .then((instance) => receive(instance, module)))
+                    .catch((e) => fail(e));
                 return {};
             },
-        }));
+        });
         this.#program = Promise.race([program, this.#failure]);
         this.#program.then((p) => { this.#instance = p; }, () => {});
         return this.#program;
@@ -450,4 +455,6 @@ export class KarveloPlayer extends HTMLElement {
     }
 }
 
+// Players already on the page: their module is wanted at once.
+if (document.querySelector('karvelo-player')) compiledModule();
 if (!customElements.get('karvelo-player')) customElements.define('karvelo-player', KarveloPlayer);
