@@ -138,6 +138,7 @@ function makePeers(dir) {
             requestAnimationFrame(() => { window.painted = performance.now(); }));
             window.firstPicture = () => window.painted;</script>`,
     };
+    writeFileSync(join(dir, 'empty-out.html'), `<!doctype html><meta charset="utf-8">${style}${below}<p>.</p>`);
     for (const [kind, one] of Object.entries(kinds)) {
         const two = one + one.replace(/<script[^>]*><\/script>/, '');
         writeFileSync(join(dir, `${kind}-in.html`), `<!doctype html><meta charset="utf-8">${style}${two}${below}`);
@@ -146,9 +147,9 @@ function makePeers(dir) {
     }
 }
 
-// CPU of the page's renderer and of the GPU process, as shares of one core over `seconds`,
-// in a browser of its own, once `ready` is true in the page.
-async function cpu(url, ready) {
+// CPU of the page's renderer and of the GPU process, as shares of one core over `span`
+// seconds, in a browser of its own, once `ready` is true in the page.
+async function cpu(url, ready, span = seconds) {
     const browser = await Browser.launch();
     try {
         const page = await browser.newPage({ width: 1280, height: 720 });
@@ -157,7 +158,7 @@ async function cpu(url, ready) {
         await sleep(2000);
         const before = await cpuTimes(browser);
         const start = performance.now();
-        await sleep(seconds * 1000);
+        await sleep(span * 1000);
         const after = await cpuTimes(browser);
         const wall = (performance.now() - start) / 1000;
         const used = { renderer: 0, GPU: 0 };
@@ -179,18 +180,27 @@ const READY = {
 };
 const NAMES = { player: 'two players', gif: 'two GIFs', video: 'two VP9 videos' };
 
+// Out of view the figures are a few hundredths of a core, of the order of the CPU times'
+// own steps, and of what any page costs its renderer: they are taken over three times as
+// long, beside a page with nothing on it, and the players' target is on what they add to it.
 async function embeds(base) {
-    const pc = (v) => `${v.toFixed(1)}%`;
+    const pc = (v) => `${v.toFixed(2)}%`;
+    const blank = await cpu(`${base}peers/empty-out.html`, 'true', 3 * seconds);
     for (const where of ['in', 'out']) {
+        const span = where === 'in' ? seconds : 3 * seconds;
+        if (where === 'out') {
+            console.log(`a page with nothing in view, 1280x720, ${span} s: renderer ${pc(blank.renderer)}, ` +
+                `GPU process ${pc(blank.GPU)}`);
+        }
         for (const kind of ['player', 'gif', 'video']) {
-            const used = await cpu(`${base}peers/${kind}-${where}.html`, READY[kind]);
-            const both = used.renderer + used.GPU;
+            const used = await cpu(`${base}peers/${kind}-${where}.html`, READY[kind], span);
             let line = `${NAMES[kind]} 640x480 ${where === 'in' ? 'in view' : 'out of view'}, 1280x720, ` +
-                `${seconds} s: renderer ${pc(used.renderer)}, GPU process ${pc(used.GPU)}`;
+                `${span} s: renderer ${pc(used.renderer)}, GPU process ${pc(used.GPU)}`;
             if (kind === 'player' && where === 'out') {
-                const miss = both <= HIDDEN_TARGET_PERCENT ? '' : ' MISS';
+                const added = used.renderer + used.GPU - blank.renderer - blank.GPU;
+                const miss = added <= HIDDEN_TARGET_PERCENT ? '' : ' MISS';
                 if (miss) process.exitCode = 1;
-                line += ` (target: at most ${HIDDEN_TARGET_PERCENT}% together)${miss}`;
+                line += `; ${pc(added)} more than nothing (target: at most ${HIDDEN_TARGET_PERCENT}%)${miss}`;
             }
             console.log(line);
         }
