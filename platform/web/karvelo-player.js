@@ -220,10 +220,12 @@ export class KarveloPlayer extends HTMLElement {
         this.#observers = [seen, sized, { disconnect: () => document.removeEventListener('visibilitychange', visibility) }];
     }
 
+    // Taken off the page, a player is out of view: it goes on if it is put back (moved).
     disconnectedCallback() {
         for (const o of this.#observers) o.disconnect();
         this.#observers = [];
-        this.stop();
+        this.#inView = false;
+        this.#updatePause();
     }
 
     attributeChangedCallback(name, old, value) {
