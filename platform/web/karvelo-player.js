@@ -241,12 +241,10 @@ export class KarveloPlayer extends HTMLElement {
                 this.#hold = false;
                 this.#updatePause();
             }
-        } else if (this.#arrived !== this.#wanted) {
-            this.#playAsked = true; // once its file is here
-        } else if (this.#last) {
+        } else if (this.#last && this.#arrived === this.#wanted) {
             this.#start(this.#last.name, Promise.resolve(this.#last.bytes), false);
         } else {
-            this.#playAsked = true; // once the file is here
+            this.#playAsked = true; // once its file is here
         }
     }
 
