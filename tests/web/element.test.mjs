@@ -23,10 +23,18 @@ const fixtures = join(build, 'fixtures');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Before the element's script: pictures put on each player's canvas counted by the player's
-// id, and its events recorded as [id, type, line or message]. `breaking` names a player whose
-// pictures then throw, a failure the program does not report.
+// id, timers asked for (each of the program's waits asks for one), and the players' events
+// recorded as [id, type, line or message]. `breaking` names a player whose pictures then
+// throw, a failure the program does not report.
 const HOOKS = `<script>
     window.draws = {};
+    window.timers = 0;
+    const setTimeoutOf = window.setTimeout;
+    window.setTimeout = (...a) => { ++timers; return setTimeoutOf(...a); };
+    if (window.scheduler?.postTask) {
+        const postTask = scheduler.postTask.bind(scheduler);
+        scheduler.postTask = (...a) => { ++timers; return postTask(...a); };
+    }
     window.events = [];
     window.breaking = '';
     const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -63,11 +71,21 @@ const browsers = {
                 async open(url) {
                     const page = await browser.newPage({ width: 1400, height: 1000 });
                     await page.goto(url);
+                    let front = null;
                     return Object.assign(page, {
                         click: async (x, y) => {
                             for (const type of ['mousePressed', 'mouseReleased']) {
                                 await page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
                             }
+                        },
+                        // Another tab of the same window in front of this one, and away again.
+                        hideTab: async () => {
+                            ({ targetId: front } = await browser.send('Target.createTarget', { url: 'about:blank', newWindow: false }));
+                            await browser.send('Target.activateTarget', { targetId: front });
+                        },
+                        showTab: async () => {
+                            await browser.send('Target.closeTarget', { targetId: front });
+                            await browser.send('Target.activateTarget', { targetId: page.targetId });
                         },
                     });
                 },
@@ -88,6 +106,8 @@ const browsers = {
                         screenshot: () => browser.screenshot(),
                         click: (x, y) => browser.click(x, y),
                         key: (code) => browser.key(KEYS_FOR_FIREFOX[code]),
+                        hideTab: () => browser.hideTab(),
+                        showTab: () => browser.showTab(),
                         close: () => browser.goto('about:blank'),
                     };
                 },
@@ -192,22 +212,29 @@ for (const [name, kind] of Object.entries(browsers)) {
             await page.close();
         });
 
-        test('scrolled out of view stops drawing, and goes on when it comes back', async () => {
-            const page = await browser.open(hostPage(`
-                <karvelo-player id="p" src="/fixtures/grid.fli" style="left: 0; top: 0; width: 320px"></karvelo-player>
-                <div style="height: 5000px"></div>`));
-            await page.waitFor(`draws.p > 3`);
-            await page.evaluate('scrollTo(0, 3000)');
-            await sleep(300);
-            const out = await page.evaluate('draws.p');
-            await sleep(1000);
-            assert.equal(await page.evaluate('draws.p'), out, 'it drew out of view');
-            assert.equal(await page.evaluate(`$('p').playing`), true);
-            await page.evaluate('scrollTo(0, 0)');
-            await page.waitFor(`draws.p > ${out + 2}`);
-            assert.deepEqual(await page.evaluate('events'), []);
-            await page.close();
-        });
+        // Out of sight two ways: scrolled away, and another tab in front.
+        const outOfSight = [
+            ['scrolled out of view', (page) => page.evaluate('scrollTo(0, 3000)'), (page) => page.evaluate('scrollTo(0, 0)')],
+            ['in a hidden tab', (page) => page.hideTab(), (page) => page.showTab()],
+        ];
+        for (const [how, hide, show] of outOfSight) {
+            test(`${how} stops drawing and waking, and goes on when it is seen again`, async () => {
+                const page = await browser.open(hostPage(`
+                    <karvelo-player id="p" src="/fixtures/grid.fli" style="left: 0; top: 0; width: 320px"></karvelo-player>
+                    <div style="height: 5000px"></div>`));
+                await page.waitFor(`draws.p > 3`);
+                await hide(page);
+                await sleep(300);
+                const out = await page.evaluate('[draws.p, timers]');
+                await sleep(1000);
+                assert.deepEqual(await page.evaluate('[draws.p, timers]'), out, `it drew or waited ${how}`);
+                assert.equal(await page.evaluate(`$('p').playing`), true);
+                await show(page);
+                await page.waitFor(`draws.p > ${out[0] + 2}`);
+                assert.deepEqual(await page.evaluate('events'), []);
+                await page.close();
+            });
+        }
 
         test('a failure the program does not report is said in the player; a click plays again', async () => {
             const page = await browser.open(hostPage(`

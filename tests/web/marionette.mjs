@@ -183,6 +183,20 @@ export class Firefox {
         }]);
     }
 
+    // Another tab in front of the page's, the commands still going to the page; and away.
+    async hideTab() {
+        this.page = (await this.send('WebDriver:GetWindowHandle')).value;
+        this.front = (await this.send('WebDriver:NewWindow', { type: 'tab', focus: true })).handle;
+        await this.send('WebDriver:SwitchToWindow', { handle: this.front, focus: true });
+        await this.send('WebDriver:SwitchToWindow', { handle: this.page, focus: false });
+    }
+
+    async showTab() {
+        await this.send('WebDriver:SwitchToWindow', { handle: this.front, focus: true });
+        await this.send('WebDriver:CloseWindow');
+        await this.send('WebDriver:SwitchToWindow', { handle: this.page, focus: true });
+    }
+
     // A key by its KeyboardEvent.key: one character, or a WebDriver key such as '\uE00C' (Escape).
     key(value) {
         return this.actions([{
