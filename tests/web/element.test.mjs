@@ -224,8 +224,14 @@ for (const [name, kind] of Object.entries(browsers)) {
                     <div style="height: 5000px"></div>`));
                 await page.waitFor(`draws.p > 3`);
                 await hide(page);
-                await sleep(300);
-                const out = await page.evaluate('[draws.p, timers]');
+                // The browser tells the player a moment later; from then on nothing moves.
+                let out = await page.evaluate('[draws.p, timers]');
+                for (let still = 0, tries = 0; still < 3 && tries < 50; ++tries) {
+                    await sleep(100);
+                    const now = await page.evaluate('[draws.p, timers]');
+                    still = now.join() === out.join() ? still + 1 : 0;
+                    out = now;
+                }
                 await sleep(1000);
                 assert.deepEqual(await page.evaluate('[draws.p, timers]'), out, `it drew or waited ${how}`);
                 assert.equal(await page.evaluate(`$('p').playing`), true);
