@@ -1,11 +1,19 @@
 // The web page in headless chromium (software compositing, --disable-gpu): CPU of the
 // page's renderer process while it plays the demo and while it shows a still picture, and
-// the time from a file's bytes arriving to its first frame on screen.
+// the time from a file's bytes arriving to its first frame on screen. Then <karvelo-player>
+// on a host page beside the same animation as a GIF and as a VP9 video (made here from the
+// demo's frames with flitool and ffmpeg): two of each in view and scrolled out of view, and
+// navigation to the first picture, cold.
 //
-//   node bench/web.mjs BUILD [SECONDS]    BUILD: the web build (its web/ and fixtures/)
+//   node bench/web.mjs BUILD [SECONDS [PART]]    BUILD: the web build (its web/ and
+//                                                fixtures/); PART: page or element, for
+//                                                only those figures
 //
 // Prints "label: value" lines for bench/run; a figure off its target ends in MISS, and the
 // status is then 1.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { Browser } from '../tests/web/cdp.mjs';
@@ -13,8 +21,11 @@ import { serve } from '../tests/web/serve.mjs';
 
 const build = resolve(process.argv[2] || 'build-web');
 const seconds = Number(process.argv[3] || 10);
+const part = process.argv[4] || 'all';
 const SIZES = [[1920, 1080], [1280, 720]];
 const FIRST_FRAME_TARGET_MS = 200;
+const NAVIGATION_TARGET_MS = 50;
+const HIDDEN_TARGET_PERCENT = 0.2;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The demo's speed 4: 4 x 65 fine-clock units of 256 / 1,193,182 s.
 const DEMO_INTERVAL_MS = (4 * 65 * 256 * 1000) / 1193182;
@@ -94,20 +105,159 @@ async function firstFrame(browser, url, loads = 7) {
         `(median of ${loads} loads; target: under ${FIRST_FRAME_TARGET_MS} ms)${miss}`;
 }
 
-const site = await serve({ '/': join(build, 'web'), '/fixtures/': join(build, 'fixtures') });
-try {
+// The demo as its peers show it: a GIF (one palette, no dithering: the same pixels) and a
+// VP9 video, both at the demo's 17.93 frames a second, and the host pages that show two of
+// each, in view or below the fold, and one for navigation to its first picture.
+function makePeers(dir) {
+    const flitool = join(build, 'tools/tools/flitool/flitool');
+    const frames = join(dir, 'frames');
+    execFileSync(flitool, ['frames', '--force', join(build, 'web/demo.fli'), frames], { stdio: 'ignore' });
+    const rate = String(1000 / DEMO_INTERVAL_MS);
+    const input = ['-hide_banner', '-loglevel', 'error', '-y', '-framerate', rate, '-i', join(frames, 'frame_%04d.png')];
+    execFileSync('ffmpeg', [...input, '-vf',
+        'split[a][b];[a]palettegen=max_colors=256:reserve_transparent=0:stats_mode=full[p];[b][p]paletteuse=dither=none',
+        '-loop', '0', join(dir, 'demo.gif')]);
+    execFileSync('ffmpeg', [...input, '-c:v', 'libvpx-vp9', '-crf', '20', '-b:v', '0', '-pix_fmt', 'yuv420p',
+        join(dir, 'demo.webm')]);
+    const below = '<div style="height: 5000px"></div>';
+    const style = '<style>body { margin: 0; background: #000; } .a { width: 640px; height: 480px; display: inline-block; }</style>';
+    const kinds = {
+        player: '<script type="module" src="/karvelo-player.js"></script>' +
+            '<karvelo-player class="a" src="/demo.fli"></karvelo-player>',
+        gif: '<img class="a" src="/peers/demo.gif">',
+        video: '<video class="a" src="/peers/demo.webm" autoplay loop muted playsinline></video>',
+    };
+    // When each kind's first picture is in hand to be painted: the next animation frame.
+    const first = {
+        player: `<link rel="modulepreload" href="/karvelo-player.js"><link rel="modulepreload" href="/karvelo.js">
+            ${kinds.player}<script>window.firstPicture = () => document.querySelector('karvelo-player').plays[0]?.painted;</script>`,
+        gif: `${kinds.gif}<script>document.querySelector('img').decode().then(() =>
+            requestAnimationFrame(() => { window.painted = performance.now(); }));
+            window.firstPicture = () => window.painted;</script>`,
+        video: `${kinds.video}<script>document.querySelector('video').addEventListener('loadeddata', () =>
+            requestAnimationFrame(() => { window.painted = performance.now(); }));
+            window.firstPicture = () => window.painted;</script>`,
+    };
+    writeFileSync(join(dir, 'empty-out.html'), `<!doctype html><meta charset="utf-8">${style}${below}<p>.</p>`);
+    for (const [kind, one] of Object.entries(kinds)) {
+        const two = one + one.replace(/<script[^>]*><\/script>/, '');
+        writeFileSync(join(dir, `${kind}-in.html`), `<!doctype html><meta charset="utf-8">${style}${two}${below}`);
+        writeFileSync(join(dir, `${kind}-out.html`), `<!doctype html><meta charset="utf-8">${style}${below}${two}`);
+        writeFileSync(join(dir, `${kind}-first.html`), `<!doctype html><meta charset="utf-8">${style}${first[kind]}`);
+    }
+}
+
+// CPU of the page's renderer and of the GPU process, as shares of one core over `span`
+// seconds, in a browser of its own, once `ready` is true in the page.
+async function cpu(url, ready, span = seconds) {
+    const browser = await Browser.launch();
+    try {
+        const page = await browser.newPage({ width: 1280, height: 720 });
+        await page.goto(url);
+        await page.waitFor(ready, 20000);
+        await sleep(2000);
+        const before = await cpuTimes(browser);
+        const start = performance.now();
+        await sleep(span * 1000);
+        const after = await cpuTimes(browser);
+        const wall = (performance.now() - start) / 1000;
+        const used = { renderer: 0, GPU: 0 };
+        for (const [id, p] of after) {
+            const delta = p.cpuTime - (before.get(id)?.cpuTime ?? 0);
+            if (p.type === 'renderer') used.renderer = Math.max(used.renderer, delta);
+            else if (p.type === 'GPU') used.GPU += delta;
+        }
+        return { renderer: (100 * used.renderer) / wall, GPU: (100 * used.GPU) / wall };
+    } finally {
+        await browser.close();
+    }
+}
+
+const READY = {
+    player: `[...document.querySelectorAll('karvelo-player')].every((p) => p.plays[0]?.started)`,
+    gif: `[...document.images].every((i) => i.complete)`,
+    video: `[...document.querySelectorAll('video')].every((v) => v.readyState >= 2)`,
+};
+const NAMES = { player: 'two players', gif: 'two GIFs', video: 'two VP9 videos' };
+
+// Out of view the figures are a few hundredths of a core, of the order of the CPU times'
+// own steps, and of what any page costs its renderer: they are taken over three times as
+// long, beside a page with nothing on it, and the players' target is on what they add to it.
+async function embeds(base) {
+    const pc = (v) => `${v.toFixed(2)}%`;
+    const blank = await cpu(`${base}peers/empty-out.html`, 'true', 3 * seconds);
+    for (const where of ['in', 'out']) {
+        const span = where === 'in' ? seconds : 3 * seconds;
+        if (where === 'out') {
+            console.log(`a page with nothing in view, 1280x720, ${span} s: renderer ${pc(blank.renderer)}, ` +
+                `GPU process ${pc(blank.GPU)}`);
+        }
+        for (const kind of ['player', 'gif', 'video']) {
+            const used = await cpu(`${base}peers/${kind}-${where}.html`, READY[kind], span);
+            let line = `${NAMES[kind]} 640x480 ${where === 'in' ? 'in view' : 'out of view'}, 1280x720, ` +
+                `${span} s: renderer ${pc(used.renderer)}, GPU process ${pc(used.GPU)}`;
+            if (kind === 'player' && where === 'out') {
+                const added = used.renderer + used.GPU - blank.renderer - blank.GPU;
+                const miss = added <= HIDDEN_TARGET_PERCENT ? '' : ' MISS';
+                if (miss) process.exitCode = 1;
+                line += `; ${pc(added)} more than nothing (target: at most ${HIDDEN_TARGET_PERCENT}%)${miss}`;
+            }
+            console.log(line);
+        }
+    }
+}
+
+// Navigation to the first picture painted, each load in a new browser with an empty profile
+// (nothing cached, nothing compiled); the median of `loads`.
+async function navigation(base, kind, loads = 7) {
+    const times = [];
+    for (let i = 0; i < loads; ++i) {
+        const browser = await Browser.launch();
+        try {
+            const page = await browser.newPage({ width: 1280, height: 720 });
+            await page.goto(`${base}peers/${kind}-first.html`);
+            times.push(await page.waitFor('window.firstPicture()', 20000));
+        } finally {
+            await browser.close();
+        }
+    }
+    return times.sort((a, b) => a - b)[times.length >> 1];
+}
+
+async function pageFigures(base) {
     for (const [width, height] of SIZES) {
         const size = `${width}x${height}`;
-        console.log(`page, demo playing, ${size}, ${seconds} s: ${await measure(site.url, width, height, { shows: true })}`);
-        console.log(`page, still picture, ${size}, ${seconds} s: ${await measure(`${site.url}?src=/fixtures/still.fli`, width, height)}`);
+        console.log(`page, demo playing, ${size}, ${seconds} s: ${await measure(base, width, height, { shows: true })}`);
+        console.log(`page, still picture, ${size}, ${seconds} s: ${await measure(`${base}?src=/fixtures/still.fli`, width, height)}`);
     }
     console.log(`a page waking every 1 ms, nothing else, ${seconds} s: ${await measure(WAKE_LOOP, 1280, 720, { player: false })}`);
     const browser = await Browser.launch();
     try {
-        console.log(`page, demo bytes to first frame: ${await firstFrame(browser, site.url)}`);
+        console.log(`page, demo bytes to first frame: ${await firstFrame(browser, base)}`);
     } finally {
         await browser.close();
     }
+}
+
+async function elementFigures(base) {
+    await embeds(base);
+    const player = await navigation(base, 'player');
+    const gif = await navigation(base, 'gif');
+    const video = await navigation(base, 'video');
+    const miss = player <= NAVIGATION_TARGET_MS ? '' : ' MISS';
+    if (miss) process.exitCode = 1;
+    console.log(`navigation to first picture, cold, 640x480 in 1280x720: player ${player.toFixed(0)} ms, ` +
+        `GIF ${gif.toFixed(0)} ms, VP9 video ${video.toFixed(0)} ms (median of 7; target: player within ` +
+        `${NAVIGATION_TARGET_MS} ms)${miss}`);
+}
+
+const peers = mkdtempSync(join(tmpdir(), 'karvelo-peers-'));
+makePeers(peers);
+const site = await serve({ '/': join(build, 'web'), '/fixtures/': join(build, 'fixtures'), '/peers/': peers });
+try {
+    if (part !== 'element') await pageFigures(site.url);
+    if (part !== 'page') await elementFigures(site.url);
 } finally {
     site.server.close();
+    rmSync(peers, { recursive: true, force: true });
 }

@@ -1,12 +1,15 @@
-// The browser's side of platform/web (web_page.h): waits that yield to the page, the time of
-// day, and the canvas the picture goes to.
+// The browser's side of platform/web (web_page.h): waits that yield to the page, the page's
+// clock and the time of day, and the canvas the picture goes to. Each <karvelo-player> runs
+// its own instance of the program; Module['host'] is that element's side (karvelo-player.js).
 mergeInto(LibraryManager.library, {
     web_yield__deps: ['$Asyncify'],
     web_yield: function (ms) {
         return Asyncify.handleSleep(function (wakeUp) {
             var woken = false;
             function wake() {
-                if (woken) return;
+                // While the player is paused (out of view, or a poster) nothing is due: the
+                // wait goes on until the player calls Module['wake'] when it goes on.
+                if (woken || Module['paused']) return;
                 woken = true;
                 if (Module['wake'] === wake) Module['wake'] = null;
                 wakeUp();
@@ -23,6 +26,14 @@ mergeInto(LibraryManager.library, {
         });
     },
 
+    // The player's clock: the page's, less the time it spent paused. Without a player (the
+    // tests under node), the runtime's own.
+    web_page_now_ms__deps: ['emscripten_get_now'],
+    web_page_now_ms: function () {
+        var host = Module['host'];
+        return host ? host.now() : _emscripten_get_now();
+    },
+
     web_time_of_day_ms: function () {
         var d = new Date();
         return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 +
@@ -30,28 +41,28 @@ mergeInto(LibraryManager.library, {
     },
 
     web_display_open: function (title) {
-        var canvas = document.getElementById('screen');
+        var host = Module['host'];
+        var canvas = host && host.canvas;
         var context = canvas && canvas.getContext && canvas.getContext('2d', { alpha: false });
         if (!context) return 0;
         Module['display'] = { canvas: canvas, context: context, rgba: 0, image: null };
-        document.title = UTF8ToString(title);
-        canvas.hidden = false;
+        host.opened(UTF8ToString(title));
         return 1;
     },
 
     web_display_close: function () {
-        var d = Module['display'];
-        if (!d) return;
-        d.canvas.hidden = true;
+        if (!Module['display']) return;
         Module['display'] = null;
+        Module['host'].closed();
     },
 
+    // The player's box, where the picture is letterboxed.
     web_viewport_width: function () {
-        return Math.round(document.documentElement.clientWidth * (window.devicePixelRatio || 1));
+        return Module['host'].deviceWidth();
     },
 
     web_viewport_height: function () {
-        return Math.round(document.documentElement.clientHeight * (window.devicePixelRatio || 1));
+        return Module['host'].deviceHeight();
     },
 
     web_display_place__deps: ['web_display_show'],
@@ -82,6 +93,6 @@ mergeInto(LibraryManager.library, {
                 canvas.width, canvas.height);
         }
         if (end > first) d.context.putImageData(d.image, 0, 0, 0, first, canvas.width, end - first);
-        if (drawn && Module['onShow']) Module['onShow']();
+        if (drawn) Module['host'].shown();
     },
 });

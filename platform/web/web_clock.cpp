@@ -26,9 +26,9 @@ constexpr uint64_t STEP_NS = 4000000;
 constexpr uint64_t NS_PER_MS = 1000000;
 constexpr int READS_PER_LOOK = 16;
 
-// The page's own clock.
+// The page's own clock, which stands still while the player is paused.
 uint64_t page_ns() {
-    return static_cast<uint64_t>(emscripten_get_now() * 1e6);
+    return static_cast<uint64_t>(web_page_now_ms() * 1e6);
 }
 
 // The latest time a wait has reached, which the clock shows while it is catching up.

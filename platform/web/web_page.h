@@ -8,13 +8,15 @@ extern "C" {
 
 // Gives the page the processor for `ms` milliseconds, or until an input event ends the wait.
 void web_yield(double ms);
+// The page's clock in milliseconds, less the time the player was paused (out of view).
+double web_page_now_ms();
 // Milliseconds since local midnight.
 double web_time_of_day_ms();
 
 // The picture's canvas: shown with its 2D context, or 0 when there is none to be had.
 int web_display_open(const char* title);
 void web_display_close();
-// The viewport in device pixels.
+// The player's box in device pixels.
 int web_viewport_width();
 int web_viewport_height();
 // Where the picture goes, in device pixels, and its pixels there: width x height, four bytes

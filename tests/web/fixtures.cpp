@@ -3,6 +3,7 @@
 //
 //   web_fixtures DIR    writes into DIR:
 //     demo-1.rgb        the demo's first picture, 320x200, three bytes a pixel
+//     demo-still.fli    that picture alone, never changing
 //     grid.fli          three pictures of fine detail in many colours, speed 5
 //     grid-1.rgb        its first picture
 //     still.fli         one picture that never changes
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     };
     try {
         write("demo-1.rgb", rgb(demo_picture(0)));
+        write("demo-still.fli", encode_animation({demo_picture(0)}, 5, nullptr, nullptr));
         std::vector<Picture> grid;
         for (int t = 0; t < 3; ++t) grid.push_back(grid_picture(t));
         const std::vector<uint8_t> grid_file = encode_animation(grid, 5, nullptr, nullptr);

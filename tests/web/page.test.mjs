@@ -12,6 +12,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { Browser } from './cdp.mjs';
+import { compare, place } from './picture_check.mjs';
 import { decodePng } from './png.mjs';
 import { serve } from './serve.mjs';
 
@@ -77,41 +78,6 @@ async function frozenScreen(page, play = 1) {
     return decodePng(await page.screenshot());
 }
 
-// Where the picture must be: the largest 4:3 rectangle, centred.
-function place(width, height) {
-    let w = width;
-    let h = Math.round((width * 3) / 4);
-    if (h > height) {
-        h = height;
-        w = Math.round((height * 4) / 3);
-    }
-    return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
-}
-
-// Compares the screen at the centre of each picture pixel with the expected 320x200 RGB
-// picture, and the bars with black; gives the first few differences.
-function compare(screen, expected) {
-    const p = place(screen.width, screen.height);
-    const wrong = [];
-    const at = (x, y) => screen.rgba.subarray(4 * (y * screen.width + x), 4 * (y * screen.width + x) + 3);
-    for (let j = 0; j < 200 && wrong.length < 5; ++j) {
-        for (let i = 0; i < 320 && wrong.length < 5; ++i) {
-            const x = p.x + Math.floor(((i + 0.5) * p.w) / 320);
-            const y = p.y + Math.floor(((j + 0.5) * p.h) / 200);
-            const got = [...at(x, y)];
-            const want = [...expected.subarray(3 * (j * 320 + i), 3 * (j * 320 + i) + 3)];
-            if (got.join() !== want.join()) wrong.push(`pixel ${i},${j} at ${x},${y}: ${got} not ${want}`);
-        }
-    }
-    for (let y = 0; y < screen.height && wrong.length < 10; y += 7) {
-        for (let x = 0; x < screen.width && wrong.length < 10; x += 7) {
-            const inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
-            if (!inside && [...at(x, y)].some((v) => v !== 0)) wrong.push(`bar at ${x},${y}: ${[...at(x, y)]}`);
-        }
-    }
-    return wrong;
-}
-
 // Of the screen pixels over the picture's rows from..to, the share that shows exactly the
 // colour of the picture pixel under it. Nearest-neighbour then one smooth step keeps most
 // of a one-pixel checkerboard exact; any blur of the picture keeps none.
@@ -135,12 +101,15 @@ function exactShare(screen, expected, from, to) {
 
 async function stopped(page, play = 1) {
     await page.waitFor(`karvelo.plays[${play - 1}] && karvelo.plays[${play - 1}].status !== undefined`);
-    return page.evaluate(`({
-        status: karvelo.plays[${play - 1}].status,
-        message: document.getElementById('message').textContent,
-        panel: !document.getElementById('panel').hidden,
-        screen: !document.getElementById('screen').hidden,
-    })`);
+    return page.evaluate(`(() => {
+        const $ = (id) => document.querySelector('karvelo-player').shadowRoot.getElementById(id);
+        return {
+            status: karvelo.plays[${play - 1}].status,
+            message: $('message').textContent,
+            panel: !$('panel').hidden,
+            screen: !$('screen').hidden,
+        };
+    })()`);
 }
 
 describe('the page', () => {
@@ -168,7 +137,9 @@ describe('the page', () => {
         await page.key('KeyA', 'a');
         assert.deepEqual(await stopped(page), { status: 0, message: '', panel: true, screen: false });
         // Play again, and a key that only modifies does not stop it.
-        await page.send('Runtime.evaluate', { expression: 'document.getElementById("again").click()' });
+        await page.send('Runtime.evaluate', {
+            expression: 'document.querySelector("karvelo-player").shadowRoot.getElementById("again").click()',
+        });
         await page.waitFor('karvelo.plays.length === 2 && karvelo.plays[1].shown');
         await page.key('ShiftLeft', 'Shift');
         await new Promise((r) => setTimeout(r, 100));
@@ -184,7 +155,7 @@ describe('the page', () => {
             ['?src=/fixtures/cut.fli', 'File too short'],
             ['?src=/fixtures/none.fli', "Can't find file"],
             ['?src=/index.html', 'Not correct type of file'],
-            // Another origin (localhost is not 127.0.0.1): not fetched.
+            // Another origin (localhost is not 127.0.0.1) that does not allow it.
             [`?src=${site.url.replace('127.0.0.1', 'localhost')}fixtures/grid.fli`, "Can't find file"],
         ];
         for (const [query, message] of cases) {
@@ -211,9 +182,10 @@ describe('the page', () => {
         assert.equal(await page.evaluate('karvelo.plays[1].name'), 'grid.fli');
         // The picker, over the file that plays.
         await page.evaluate('thaw()');
-        const { root } = await page.send('DOM.getDocument');
-        const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#pick' });
-        await page.send('DOM.setFileInputFiles', { nodeId, files: [join(fixtures, 'cut.fli')] });
+        const { result } = await page.send('Runtime.evaluate', {
+            expression: 'document.querySelector("karvelo-player").shadowRoot.getElementById("pick")',
+        });
+        await page.send('DOM.setFileInputFiles', { objectId: result.objectId, files: [join(fixtures, 'cut.fli')] });
         assert.deepEqual(await stopped(page, 3), { status: 1, message: 'File too short', panel: true, screen: false });
         assert.equal(await page.evaluate('karvelo.plays[1].status'), 0);
         await page.close();

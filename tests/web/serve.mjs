@@ -13,11 +13,12 @@ const TYPES = {
     '.css': 'text/css; charset=utf-8',
 };
 
-// `mounts` maps URL prefixes ('/', '/fixtures/') to folders. Resolves with the server and
-// its base URL.
+// `mounts` maps URL prefixes ('/', '/fixtures/') to folders, or to { dir, headers } for a
+// folder served with further headers (Access-Control-Allow-Origin, to be another site that
+// allows it). Resolves with the server and its base URL.
 export function serve(mounts, port = 0) {
     const roots = Object.entries(mounts)
-        .map(([prefix, dir]) => [prefix, resolve(dir)])
+        .map(([prefix, m]) => [prefix, resolve(m.dir ?? m), m.headers ?? {}])
         .sort((a, b) => b[0].length - a[0].length);
     const server = createServer(async (request, response) => {
         const url = new URL(request.url, 'http://localhost');
@@ -39,6 +40,7 @@ export function serve(mounts, port = 0) {
             response.writeHead(200, {
                 'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
                 'Cache-Control': 'no-store',
+                ...mount[2],
             });
             response.end(body);
         } catch {

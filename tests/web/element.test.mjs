@@ -1,0 +1,262 @@
+// <karvelo-player> on a page of its own, in the two browsers: headless chromium (over the
+// DevTools protocol) and headless Firefox (over Marionette). Each page here is a host page as
+// a site author would write it, served from one loopback port, with files from a second port
+// that allows other origins (CORS) and from a folder there that does not.
+//
+//   node --test tests/web/element.test.mjs    (scripts/test-web builds what it needs first)
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { Browser } from './cdp.mjs';
+import { Firefox, findFirefox } from './marionette.mjs';
+import { compare } from './picture_check.mjs';
+import { decodePng } from './png.mjs';
+import { serve } from './serve.mjs';
+
+const root = resolve(fileURLToPath(import.meta.url), '../../..');
+const build = resolve(root, process.env.KARVELO_WEB_BUILD || 'build-web');
+const fixtures = join(build, 'fixtures');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Before the element's script: pictures put on each player's canvas counted by the player's
+// id, timers asked for (each of the program's waits asks for one), and the players' events
+// recorded as [id, type, line or message]. `breaking` names a player whose pictures then
+// throw, a failure the program does not report.
+const HOOKS = `<script>
+    window.draws = {};
+    window.timers = 0;
+    const setTimeoutOf = window.setTimeout;
+    window.setTimeout = (...a) => { ++timers; return setTimeoutOf(...a); };
+    if (window.scheduler?.postTask) {
+        const postTask = scheduler.postTask.bind(scheduler);
+        scheduler.postTask = (...a) => { ++timers; return postTask(...a); };
+    }
+    window.events = [];
+    window.breaking = '';
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...a) {
+        const id = this.canvas.getRootNode().host.id;
+        if (id === breaking) throw new Error('broken on purpose');
+        draws[id] = (draws[id] || 0) + 1;
+        return put.apply(this, a);
+    };
+    for (const type of ['karvelostop', 'error']) {
+        document.addEventListener(type, (e) => {
+            events.push([e.target.id, type, type === 'error' ? e.detail.message : e.detail.line]);
+        }, true);
+    }
+    window.$ = (id) => document.getElementById(id);
+    window.shown = (id, part) => $(id).shadowRoot.getElementById(part).getClientRects().length > 0;
+    window.frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+</script>
+<script type="module" src="/karvelo-player.js"></script>
+<style>body { margin: 0; background: #fff; } karvelo-player { position: absolute; }</style>`;
+
+// Sizes of 640x480 and more: each picture pixel then has screen pixels of its own colour at
+// its centre, which the scaler's one smooth step between pixels does not reach.
+//
+// The two browsers behind one small interface: open a URL; evaluate, wait for, screenshot,
+// click and key on the page.
+const KEYS_FOR_FIREFOX = { KeyA: 'a', Escape: '\uE00C' };
+const browsers = {
+    chromium: {
+        available: true,
+        async launch() {
+            const browser = await Browser.launch();
+            return {
+                async open(url) {
+                    const page = await browser.newPage({ width: 1400, height: 1000 });
+                    await page.goto(url);
+                    let front = null;
+                    return Object.assign(page, {
+                        click: async (x, y) => {
+                            for (const type of ['mousePressed', 'mouseReleased']) {
+                                await page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+                            }
+                        },
+                        // Another tab of the same window in front of this one, and away again.
+                        hideTab: async () => {
+                            ({ targetId: front } = await browser.send('Target.createTarget', { url: 'about:blank', newWindow: false }));
+                            await browser.send('Target.activateTarget', { targetId: front });
+                        },
+                        showTab: async () => {
+                            await browser.send('Target.closeTarget', { targetId: front });
+                            await browser.send('Target.activateTarget', { targetId: page.targetId });
+                        },
+                    });
+                },
+                close: () => browser.close(),
+            };
+        },
+    },
+    Firefox: {
+        available: Boolean(findFirefox()),
+        async launch() {
+            const browser = await Firefox.launch({ width: 1400, height: 1000 });
+            return {
+                async open(url) {
+                    await browser.goto(url);
+                    return {
+                        evaluate: (e) => browser.evaluate(e),
+                        waitFor: (e, t) => browser.waitFor(e, t),
+                        screenshot: () => browser.screenshot(),
+                        click: (x, y) => browser.click(x, y),
+                        key: (code) => browser.key(KEYS_FOR_FIREFOX[code]),
+                        hideTab: () => browser.hideTab(),
+                        showTab: () => browser.showTab(),
+                        close: () => browser.goto('about:blank'),
+                    };
+                },
+                close: () => browser.close(),
+            };
+        },
+    },
+};
+
+let folder;
+let site;
+let other;
+
+before(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'karvelo-hosts-'));
+    const cors = { 'Access-Control-Allow-Origin': '*' };
+    site = await serve({ '/': join(build, 'web'), '/fixtures/': fixtures, '/host/': folder });
+    other = await serve({ '/fixtures/': { dir: fixtures, headers: cors }, '/closed/': fixtures });
+});
+
+after(() => {
+    site?.server.close();
+    other?.server.close();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+let pages = 0;
+// A host page with `body`; its URL.
+function hostPage(body) {
+    const name = `page${++pages}.html`;
+    writeFileSync(join(folder, name), `<!doctype html><meta charset="utf-8">${HOOKS}\n${body}`);
+    return `${site.url}host/${name}`;
+}
+
+// The player's box on the screen, in screen pixels (device pixel ratio 1).
+async function box(page, id) {
+    return page.evaluate(`(() => { const r = $('${id}').getBoundingClientRect();
+        return { x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height) }; })()`);
+}
+
+for (const [name, kind] of Object.entries(browsers)) {
+    describe(`the element in ${name}`, { skip: !kind.available && 'no firefox-esr on PATH' }, () => {
+        const demo = readFileSync(join(fixtures, 'demo-1.rgb'));
+        const grid = readFileSync(join(fixtures, 'grid-1.rgb'));
+        let browser;
+
+        before(async () => { browser = await kind.launch(); });
+        after(async () => { await browser?.close(); });
+
+        test('two players, one of a file on another site, each show their own picture; a key stops only the one clicked', async () => {
+            const page = await browser.open(hostPage(`
+                <karvelo-player id="a" src="/fixtures/still.fli" style="left: 0; top: 0; width: 640px"></karvelo-player>
+                <karvelo-player id="b" src="${other.url}fixtures/demo-still.fli"
+                    style="left: 660px; top: 10px; width: 700px; height: 500px"></karvelo-player>`));
+            await page.waitFor(`$('a').plays[0]?.painted && $('b').plays[0]?.painted`);
+            await page.evaluate('frames()');
+            const screen = decodePng(await page.screenshot());
+            assert.deepEqual(compare(screen, grid, await box(page, 'a')), []);
+            assert.deepEqual(compare(screen, demo, await box(page, 'b')), []);
+
+            await page.click(320, 240);
+            assert.equal(await page.evaluate(`document.activeElement.id`), 'a');
+            await page.key('KeyA', 'a');
+            await page.waitFor(`events.length > 0`);
+            assert.deepEqual(await page.evaluate('events'), [['a', 'karvelostop', '']]);
+            assert.equal(await page.evaluate(`$('b').playing`), true);
+            // Stopped, it plays again on a click.
+            await page.click(320, 240);
+            await page.waitFor(`$('a').playing && $('a').plays.length === 2`);
+            await page.close();
+        });
+
+        test('says what is wrong with a file in the player; the panel only with controls', async () => {
+            const page = await browser.open(hostPage(`
+                <karvelo-player id="cut" src="/fixtures/cut.fli" style="left: 0; top: 0"></karvelo-player>
+                <karvelo-player id="refused" controls src="${other.url}closed/grid.fli"
+                    style="left: 0; top: 500px"></karvelo-player>`));
+            await page.waitFor('events.length === 2');
+            const events = await page.evaluate('events');
+            assert.deepEqual(events.sort(), [['cut', 'karvelostop', 'File too short'],
+                ['refused', 'karvelostop', "Can't find file"]]);
+            assert.deepEqual(await page.evaluate(`[
+                $('cut').shadowRoot.getElementById('message').textContent, shown('cut', 'message'),
+                shown('cut', 'again'), shown('cut', 'pick'), shown('refused', 'again')]`),
+            ['File too short', true, false, false, true]);
+            await page.close();
+        });
+
+        test('with autoplay off shows the first frame and stays on it until play()', async () => {
+            const page = await browser.open(hostPage(`
+                <karvelo-player id="p" autoplay="off" src="/fixtures/grid.fli" style="left: 0; top: 0; width: 640px"></karvelo-player>`));
+            await page.waitFor(`$('p').plays[0]?.painted`);
+            await sleep(300);
+            await page.evaluate('frames()');
+            const drawn = await page.evaluate(`draws.p`);
+            assert.deepEqual(compare(decodePng(await page.screenshot()), grid, await box(page, 'p')), []);
+            await sleep(500);
+            assert.deepEqual(await page.evaluate(`[draws.p, $('p').playing]`), [drawn, false]);
+            await page.evaluate(`$('p').play()`);
+            await page.waitFor(`draws.p > ${drawn + 2}`);
+            assert.equal(await page.evaluate(`$('p').playing`), true);
+            await page.close();
+        });
+
+        // Out of sight two ways: scrolled away, and another tab in front.
+        const outOfSight = [
+            ['scrolled out of view', (page) => page.evaluate('scrollTo(0, 3000)'), (page) => page.evaluate('scrollTo(0, 0)')],
+            ['in a hidden tab', (page) => page.hideTab(), (page) => page.showTab()],
+        ];
+        for (const [how, hide, show] of outOfSight) {
+            test(`${how} stops drawing and waking, and goes on when it is seen again`, async () => {
+                const page = await browser.open(hostPage(`
+                    <karvelo-player id="p" src="/fixtures/grid.fli" style="left: 0; top: 0; width: 320px"></karvelo-player>
+                    <div style="height: 5000px"></div>`));
+                await page.waitFor(`draws.p > 3`);
+                await hide(page);
+                // The browser tells the player a moment later; from then on nothing moves.
+                let out = await page.evaluate('[draws.p, timers]');
+                for (let still = 0, tries = 0; still < 3 && tries < 50; ++tries) {
+                    await sleep(100);
+                    const now = await page.evaluate('[draws.p, timers]');
+                    still = now.join() === out.join() ? still + 1 : 0;
+                    out = now;
+                }
+                await sleep(1000);
+                assert.deepEqual(await page.evaluate('[draws.p, timers]'), out, `it drew or waited ${how}`);
+                assert.equal(await page.evaluate(`$('p').playing`), true);
+                await show(page);
+                await page.waitFor(`draws.p > ${out[0] + 2}`);
+                assert.deepEqual(await page.evaluate('events'), []);
+                await page.close();
+            });
+        }
+
+        test('a failure the program does not report is said in the player; a click plays again', async () => {
+            const page = await browser.open(hostPage(`
+                <karvelo-player id="p" src="/fixtures/grid.fli" style="left: 0; top: 0"></karvelo-player>`));
+            await page.waitFor(`draws.p > 1`);
+            await page.evaluate(`window.breaking = 'p'`);
+            await page.waitFor('events.length === 1');
+            assert.deepEqual(await page.evaluate('events'), [['p', 'error', 'karvelo stopped: an internal error']]);
+            assert.deepEqual(await page.evaluate(`[$('p').shadowRoot.getElementById('message').textContent,
+                shown('p', 'message'), shown('p', 'screen'), $('p').playing]`),
+            ['karvelo stopped: an internal error', true, false, false]);
+            await page.evaluate(`window.breaking = ''`);
+            const before = await page.evaluate('draws.p');
+            await page.click(100, 100);
+            await page.waitFor(`$('p').playing && draws.p > ${before + 1}`);
+            await page.close();
+        });
+    });
+}
