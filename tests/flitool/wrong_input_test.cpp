@@ -82,7 +82,7 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
         {"make without frames", {"make", "@/out.fli"}, "at least one picture"},
         {"make without anything", {"make"}, "output file"},
         {"make, missing frame", {"make", "@/out.fli", "@/good.png", "@/none.png"}, "none.png"},
-        {"make, a folder as frame", {"make", "@/out.fli", "@"}, "directory"},
+        {"make, a folder as frame", {"make", "@/out.fli", "@"}, "is a folder, not a file"},
         {"make, not a picture", {"make", "@/out.fli", "@/text.png"}, "PNG, JPEG or GIF"},
         {"make, an FLI as picture", {"make", "@/out.fli", "@/good.fli"}, "flitool convert"},
         {"make, cut PNG", {"make", "@/out.fli", "@/cut.png"}, "cut.png"},

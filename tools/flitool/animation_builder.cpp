@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "animation.h"
+#include "frame_timing.h"
 #include "palette_map.h"
 #include "picture.h"
 #include "progress.h"
@@ -80,22 +81,23 @@ std::vector<uint8_t> AnimationBuilder::encode(int16_t default_speed) {
         }
     }
 
-    // The speed: the user's, else the delay most pictures have, else the speed most pictures
-    // exported from an animation carry, else the default. A picture shown for several steps is
-    // followed by empty frames, which cost 16 bytes each.
+    // The speed: the user's, else the one that shows each picture for its delay (with empty
+    // frames after those shown longer, 16 bytes each), else the speed most pictures exported
+    // from an animation carry, else the default.
     int16_t speed = default_speed;
     std::vector<int> repeats(frames_.size(), 1);
     if (options_.speed) {
         speed = *options_.speed;
     } else if (const std::optional<int> common = most_common(delays_ms_)) {
-        speed = speed_for_ms(*common);
+        // A picture without a delay among those with one is shown as long as most are.
+        std::vector<double> delays(delays_ms_.begin(), delays_ms_.end());
+        for (double& d : delays)
+            if (d < 0) d = *common;
+        const FrameTiming timing = timing_for_delays(delays, static_cast<long>(MAX_FRAMES));
+        speed = timing.speed;
+        repeats = timing.frames;
         size_t total = 0;
-        for (size_t i = 0; i < frames_.size(); ++i) {
-            if (delays_ms_[i] >= 0)
-                repeats[i] = std::max(
-                    1, static_cast<int>(std::lround(delays_ms_[i] / (speed * SPEED_STEP_MS))));
-            total += static_cast<size_t>(repeats[i]);
-        }
+        for (int r : repeats) total += static_cast<size_t>(r);
         if (total > MAX_FRAMES)
             throw ToolError(
                 "the pictures' delays come to more than 32767 frames; give "

@@ -209,7 +209,13 @@ std::optional<Refusal> show_frame(std::ifstream& in, long long file_size, int nu
 
 // An FLC file: what it holds, and how to make of it a file karvelo plays.
 void describe_flc(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FlcReader reader{std::vector<uint8_t>(bytes)};
+    FlcReader reader = [&] {
+        try {
+            return FlcReader{std::vector<uint8_t>(bytes)};
+        } catch (const ToolError& e) {
+            throw ToolError(path + ": an FLC file that cannot be converted: " + e.what());
+        }
+    }();
     const FlcHeader& h = reader.header();
     std::string stopped;
     try {
@@ -243,7 +249,11 @@ void describe_flc(const std::string& path, const std::vector<uint8_t>& bytes) {
         std::printf("  largest    frame %d, %zu bytes\n", reader.largest_frame_number(),
                     reader.largest_frame());
     for (const std::string& w : reader.warnings()) std::printf("  warning: %s\n", w.c_str());
-    if (!stopped.empty()) std::printf("  damaged: %s\n", stopped.c_str());
+    if (!stopped.empty() && reader.frames_read() > 0)
+        std::printf("  damaged: %s; convert gives the %d whole frames before it\n",
+                    stopped.c_str(), reader.frames_read());
+    else if (!stopped.empty())
+        std::printf("  damaged: %s; there is nothing to convert\n", stopped.c_str());
     throw ToolError(path +
                     ": an FLC file, which karvelo does not play; make an FLI file of it "
                     "with flitool convert " +
