@@ -49,7 +49,7 @@ void put_chunk(std::vector<uint8_t>& png, const char* type, const uint8_t* data,
     png.insert(png.end(), head, head + 8);
     png.insert(png.end(), data, data + length);
     uLong crc = crc32(0, head + 4, 4);
-    crc = crc32(crc, data, static_cast<uInt>(length));
+    if (length > 0) crc = crc32(crc, data, static_cast<uInt>(length));  // null data resets it
     const uint8_t tail[4] = {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
                              static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
     png.insert(png.end(), tail, tail + 4);

@@ -167,8 +167,10 @@ bool FlcReader::next() {
             // cut: a frame whose chunks all lie whole in what is there is read all the same.
             if (!chunks_whole(f, room))
                 throw ToolError(name + ": cut short, the file ends inside it");
-            warn_once(name + ": its size runs " + std::to_string(size - room) +
-                      " bytes past the end of the file, but its chunks are whole and are read");
+            const uint32_t over = static_cast<uint32_t>(size - room);
+            warn_once(name + ": its size runs " + std::to_string(over) +
+                      (over == 1 ? " byte" : " bytes") +
+                      " past the end of the file, but its chunks are whole and are read");
             size = static_cast<uint32_t>(room);
         }
         if (size > largest_) {

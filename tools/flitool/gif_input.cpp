@@ -126,13 +126,14 @@ GifLayout walk(const uint8_t* data, size_t size) {
             }
             f.data = at++;
             const bool whole = skip_blocks(data, size, &at);
+            const std::string name = frame_name();
             if (g.frames.size() == MAX_GIF_FRAMES)
                 throw ToolError("more than 32767 frames in the GIF file, more than an FLI "
                                 "file holds");
             g.frames.push_back(f);
             next = GifFrame();
             if (!whole) {
-                g.stopped = "the file ends inside " + frame_name() +
+                g.stopped = "the file ends inside " + name +
                             "; it is read as far as it goes";
                 return g;
             }
