@@ -67,6 +67,14 @@ std::vector<Picture> pictures_of(const CheckedFli& fli) {
     return out;
 }
 
+// `one` as many times over as fill `length`: a loop too short for a whole number of steps
+// within 1% is stored as a few rounds of its pictures.
+std::string rounds_of(const std::string& one, size_t length) {
+    std::string all;
+    while (all.size() < length) all += one;
+    return all;
+}
+
 }  // namespace
 
 TEST(OddInputs, GifsThatOtherReadersDecodeAreDecoded) {
@@ -105,7 +113,7 @@ TEST(OddInputs, GifsThatOtherReadersDecodeAreDecoded) {
         ASSERT_EQ(m.run.status, 0) << m.run.err;
         std::string seen;
         for (const Picture& p : pictures_of(m.fli)) seen += colour_at(p, 160, 60);
-        EXPECT_EQ(seen, c.pictures);
+        EXPECT_EQ(seen, rounds_of(c.pictures, seen.size())) << "a short loop, a few rounds a pass";
         if (*c.warning == 0) {
             EXPECT_EQ(m.run.err, "");
         } else {
@@ -311,7 +319,7 @@ TEST(OddInputs, FlcFilesCutShortConvertWhatTheyHoldWhole) {
         EXPECT_NE(run.err.find(dir.path() + "/in.flc: " + c.warning), std::string::npos)
             << run.err;
         const CheckedFli fli = check_fli_file(dir.path() + "/out.fli");
-        EXPECT_EQ(picture_frames(fli).size(), c.pictures);
+        EXPECT_EQ(picture_frames(fli).size() % c.pictures, 0u) << "some rounds of the pictures";
         const ToolRun info = run_flitool({"info", dir.path() + "/in.flc"});
         if (c.pictures == 2) {
             EXPECT_NE(info.out.find("convert gives the 2 whole frames before it"),

@@ -111,15 +111,19 @@ std::vector<uint8_t> AnimationBuilder::encode(int16_t default_speed) {
         Progress progress("mapping frames");
         for (size_t i = 0; i < frames_.size(); ++i) {
             progress.step(static_cast<long>(i + 1), static_cast<long>(frames_.size()));
-            Picture p = map_frame(frames_[i].picture, pictures.empty() ? nullptr : &pictures.back(),
-                                  "frame " + std::to_string(i + 1));
-            for (int r = 1; r < repeats[i]; ++r) pictures.push_back(p);
-            pictures.push_back(std::move(p));
+            pictures.push_back(map_frame(frames_[i].picture,
+                                         pictures.empty() ? nullptr : &pictures.back(),
+                                         "frame " + std::to_string(i + 1)));
             frames_[i].picture = SourcePicture();
         }
     }
+    // Each picture once, and the pass as the pictures in the order they are shown; a short
+    // loop may be several rounds of the pictures.
+    std::vector<size_t> shown;
+    for (size_t k = 0; k < repeats.size(); ++k)
+        for (int r = 0; r < repeats[k]; ++r) shown.push_back(k % pictures.size());
     Progress encoding("encoding frames");
-    std::vector<uint8_t> file = encode_animation(pictures, speed, report, &encoding);
+    std::vector<uint8_t> file = encode_animation(pictures, speed, report, &encoding, &shown);
     encoding.clear();
     return file;
 }

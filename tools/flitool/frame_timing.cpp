@@ -36,7 +36,30 @@ Trial try_speed(const std::vector<double>& delays, int speed) {
 
 }  // namespace
 
+namespace {
+
+FrameTiming one_round(const std::vector<double>& delays_ms, long max_frames, bool* met);
+
+}  // namespace
+
 FrameTiming timing_for_delays(const std::vector<double>& delays_ms, long max_frames) {
+    bool met = false;
+    FrameTiming best = one_round(delays_ms, max_frames, &met);
+    for (int rounds = 2; !met && rounds <= MAX_ROUNDS; ++rounds) {
+        std::vector<double> longer;
+        for (int r = 0; r < rounds; ++r) longer.insert(longer.end(), delays_ms.begin(), delays_ms.end());
+        FrameTiming t = one_round(longer, max_frames, &met);
+        if (!met) continue;
+        t.rounds = rounds;
+        best = std::move(t);
+    }
+    return best;
+}
+
+namespace {
+
+FrameTiming one_round(const std::vector<double>& delays_ms, long max_frames, bool* met) {
+    *met = true;
     FrameTiming timing;
     if (std::all_of(delays_ms.begin(), delays_ms.end(), [](double d) { return d <= 0; })) {
         timing.speed = 0;
@@ -65,6 +88,7 @@ FrameTiming timing_for_delays(const std::vector<double>& delays_ms, long max_fra
             closest_speed = speed;
         }
     }
+    *met = false;
     if (!closest) {
         // Even one frame a picture at the slowest speed is too many: nothing can hold them.
         timing.speed = static_cast<int16_t>(slowest);
@@ -75,3 +99,5 @@ FrameTiming timing_for_delays(const std::vector<double>& delays_ms, long max_fra
     timing.frames = std::move(closest->frames);
     return timing;
 }
+
+}  // namespace

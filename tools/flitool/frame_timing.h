@@ -10,7 +10,10 @@
 
 struct FrameTiming {
     int16_t speed = 0;
-    std::vector<int> frames;  // of each picture: 1, and its empty frames
+    // The pictures, in order, this many times over in one pass of the file: a loop too short
+    // to be a whole number of steps within 1% is one when it is played a few times over.
+    int rounds = 1;
+    std::vector<int> frames;  // of each picture of each round: 1, and its empty frames
 };
 
 // How far a picture's time may be from its delay: the format's nominal step of 1/70 s.
@@ -23,7 +26,9 @@ constexpr double LOOP_TOLERANCE = 0.01;
 // of its delay and the loop within LOOP_TOLERANCE, the slowest, which needs the fewest empty
 // frames; where none is, the one closest to the delays. Each picture's frames are chosen by
 // rounding the time at which it ends, so that the errors do not add up along the loop. At
-// most `max_frames` frames in all.
+// most `max_frames` frames in all. Where no speed keeps a loop this short within
+// LOOP_TOLERANCE, it is taken a few rounds at a time (at most MAX_ROUNDS).
+constexpr int MAX_ROUNDS = 8;
 FrameTiming timing_for_delays(const std::vector<double>& delays_ms, long max_frames = 32767);
 
 #endif
