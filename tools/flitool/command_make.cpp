@@ -77,9 +77,14 @@ int command_make(const Args& args) {
         if (inputs.size() == 1)
             options.progress = [&](long frames, long total) { reading.step(frames, total); };
         parallel_for(inputs.size(), [&](size_t i) {
+            size_t latest = 0;  // the latest frame of this file that holds its picture
             read_pictures(
                 inputs[i],
-                [&](SourcePicture&& p) { read[i].push_back(builder.prepare(std::move(p))); },
+                [&](SourcePicture&& p) {
+                    read[i].push_back(builder.prepare(
+                        std::move(p), read[i].empty() ? nullptr : &read[i][latest]));
+                    if (!read[i].back().same) latest = read[i].size() - 1;
+                },
                 &notes[i], options);
             const std::lock_guard<std::mutex> hold(progress_lock);
             if (inputs.size() > 1) reading.step(++done, static_cast<long>(inputs.size()));
