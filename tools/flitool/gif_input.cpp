@@ -285,7 +285,10 @@ void decode_gif(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
                             &canvas[3 * (size_t(y) * size_t(g.width) + size_t(x0))],
                             3 * size_t(x1 - x0));
         }
-        const size_t wanted = size_t(f.width) * size_t(f.height);
+        // A frame may reach past the screen; its rows below it are not decoded.
+        const long rows = f.interlaced ? f.height : std::min(f.height, g.height - y0);
+        if (f.width > 0 && rows > 0) check_source_size(f.width, rows, "a GIF frame");
+        const size_t wanted = size_t(f.width) * size_t(std::max(rows, 0L));
         indices.resize(wanted);
         const int min_bits = data[f.data];
         size_t got = decode_lzw(data, size, f.data + 1, min_bits, indices.data(), wanted);
