@@ -112,7 +112,7 @@ int command_frames(const Args& args) {
     const std::string& path = operands[0];
     const std::filesystem::path folder(operands[1]);
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a directory");
+    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a folder, not an FLI file");
 
     OpenAnimation animation(path);
     const std::vector<std::filesystem::path> old = old_frames(folder);

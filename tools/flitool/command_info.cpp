@@ -277,7 +277,7 @@ int command_info(const Args& args) {
     const std::string& path = operands[0];
     std::ifstream in(path, std::ios::binary);
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a directory");
+    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a folder, not a file");
     if (!in) throw ToolError(path + ": " + std::strerror(errno));
     in.seekg(0, std::ios::end);
     const long long file_size = in.tellg();

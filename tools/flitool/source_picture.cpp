@@ -14,8 +14,7 @@
 std::vector<uint8_t> read_file_bytes(const std::string& path) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
-        throw ToolError(path + ": is a folder, not a file; name the files in it (for example " +
-                        path + "/*.png)");
+        throw ToolError(path + ": is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ToolError(path + ": " + std::strerror(errno));
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -80,6 +79,10 @@ void reserve_decoding(long long bytes) {
 
 void read_pictures(const std::string& path, const PictureSink& sink, ReadNotes* notes,
                    const ReadOptions& options) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        throw ToolError(path + ": is a folder, not a picture; name the pictures in it (for "
+                        "example " + path + "/*.png)");
     const Reservation reservation;
     struct stat file;
     if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) reserve_decoding(file.st_size);
