@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "flc_fixture.h"
+#include "flc_reader.h"
 #include "fli_check.h"
 #include "frame_timing.h"
 #include "machine.h"
@@ -39,7 +41,8 @@ void expect_within_tolerance(const std::vector<double>& shown_ms,
     ASSERT_EQ(shown_ms.size(), delays_ms.size());
     double shown = 0, wanted = 0;
     for (size_t i = 0; i < shown_ms.size(); ++i) {
-        EXPECT_NEAR(shown_ms[i], delays_ms[i], TIMING_TOLERANCE_MS + slack_ms) << "picture " << i + 1;
+        EXPECT_NEAR(shown_ms[i], delays_ms[i], TIMING_TOLERANCE_MS + slack_ms)
+            << "picture " << i + 1;
         shown += shown_ms[i];
         wanted += delays_ms[i];
     }
@@ -63,7 +66,8 @@ TEST(DelayTiming, EachPictureAndTheLoopAsTheFileSaysThem) {
         const FrameTiming t = timing_for_delays(delays);
         std::vector<double> shown, wanted;
         for (int n : t.frames) shown.push_back(n * t.speed * SPEED_STEP_MS);
-        for (int r = 0; r < t.rounds; ++r) wanted.insert(wanted.end(), delays.begin(), delays.end());
+        for (int r = 0; r < t.rounds; ++r)
+            wanted.insert(wanted.end(), delays.begin(), delays.end());
         expect_within_tolerance(shown, wanted);
     }
     EXPECT_EQ(timing_for_delays({70, 70, 70, 70}).speed, 5);
@@ -122,4 +126,37 @@ TEST(DelayTiming, AGifOf100And500And500MsPlaysAtItsTimesUnderTheVirtualClock) {
         for (size_t k = 3; k < 6; ++k) shown.push_back(double(at[k + 1] - at[k]) / CLOCKS_PER_MS);
         expect_within_tolerance(shown, delays, 1000.0 / 70.086);
     }
+}
+
+TEST(DelayTiming, AnFlcsOwnFrameDelaysAreKeptByConvert) {
+    using namespace flc_fixture;
+    File file;
+    file.width = 32;
+    file.height = 20;
+    file.ms = 70;  // the header's speed, for the frames that give none of their own
+    Bytes palette(768);
+    for (int i = 0; i < 768; ++i) palette[size_t(i)] = static_cast<uint8_t>(i);
+    for (int f = 0; f < 5; ++f)
+        file.frames.push_back(
+            {{CHUNK_COLOR_256, colour_256(palette, 0, 256)},
+             {CHUNK_BRUN, brun(Bytes(32 * 20, static_cast<uint8_t>(f)), 32, 20)}});
+    Bytes bytes = file.bytes();
+    // Frames 1 and 2 say 100 and 500 ms in their headers; 3 and 4 keep the header's 70.
+    const int own[] = {100, 500, 0, 0};
+    size_t at = 128;
+    for (int f = 0; f < 4; ++f) {
+        bytes[at + 8] = static_cast<uint8_t>(own[f]);
+        bytes[at + 9] = static_cast<uint8_t>(own[f] >> 8);
+        at += bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16;
+    }
+    testing_pc::TempDir dir;
+    write_bytes(dir.path() + "/in.flc", bytes);
+    const ToolRun run = run_flitool({"convert", dir.path() + "/in.flc", dir.path() + "/out.fli"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CheckedFli fli = check_fli_file(dir.path() + "/out.fli");
+    std::vector<double> shown;
+    for (int n : picture_frames(fli)) shown.push_back(n * fli.speed * SPEED_STEP_MS);
+    std::vector<double> wanted;
+    for (size_t r = 0; r < shown.size() / 4; ++r) wanted.insert(wanted.end(), {100, 500, 70, 70});
+    expect_within_tolerance(shown, wanted);
 }

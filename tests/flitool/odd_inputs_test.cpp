@@ -39,8 +39,8 @@ std::vector<uint8_t> palette256() {
 }
 
 RawGifFrame solid(int width, int height, uint8_t index, int min_code = 8) {
-    return RawGifFrame{0, 0, width, height, std::vector<uint8_t>(size_t(width) * height, index),
-                       10, min_code};
+    return RawGifFrame{
+        0, 0, width, height, std::vector<uint8_t>(size_t(width) * height, index), 10, min_code};
 }
 
 struct Made {
@@ -130,8 +130,7 @@ TEST(OddInputs, AGifOfManyTinyFramesCostsItsRectanglesAndTooMuchWorkIsRefusedAtO
     const std::vector<uint8_t> palette = palette256();
     // 4000x4000, 300 frames of one white pixel each, over black.
     std::vector<RawGifFrame> dots;
-    for (int i = 0; i < 300; ++i)
-        dots.push_back(RawGifFrame{13 * i, 13 * i, 1, 1, {255}, 10, 8});
+    for (int i = 0; i < 300; ++i) dots.push_back(RawGifFrame{13 * i, 13 * i, 1, 1, {255}, 10, 8});
     write_bytes(dir.path() + "/dots.gif", gif_by_hand(4000, 4000, palette, dots));
     const Made m = make(dir, {dir.path() + "/dots.gif"});
     ASSERT_EQ(m.run.status, 0) << m.run.err;
@@ -246,13 +245,14 @@ TEST(OddInputs, AnAnimatedPngGivesItsFramesWithTheirDelaysBlendAndDisposal) {
     testing_pc::TempDir dir;
     auto fill = [](int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
         std::vector<uint8_t> rgba(4 * size_t(w) * h);
-        for (size_t p = 0; p < rgba.size(); p += 4) rgba[p] = r, rgba[p + 1] = g, rgba[p + 2] = b, rgba[p + 3] = a;
+        for (size_t p = 0; p < rgba.size(); p += 4)
+            rgba[p] = r, rgba[p + 1] = g, rgba[p + 2] = b, rgba[p + 3] = a;
         return rgba;
     };
     std::vector<ApngFrame> frames = {
-        {0, 0, 64, 48, fill(64, 48, 255, 0, 0, 255), 100, 0, 0},   // red, 0.1 s
-        {0, 0, 32, 48, fill(32, 48, 0, 0, 255, 255), 500, 0, 1},   // left half blue, then cleared
-        {24, 16, 16, 16, fill(16, 16, 0, 255, 0, 255), 500, 1, 0}, // green over the middle
+        {0, 0, 64, 48, fill(64, 48, 255, 0, 0, 255), 100, 0, 0},    // red, 0.1 s
+        {0, 0, 32, 48, fill(32, 48, 0, 0, 255, 255), 500, 0, 1},    // left half blue, then cleared
+        {24, 16, 16, 16, fill(16, 16, 0, 255, 0, 255), 500, 1, 0},  // green over the middle
     };
     write_bytes(dir.path() + "/a.png", apng_bytes(64, 48, frames));
     const Made m = make(dir, {dir.path() + "/a.png"});
@@ -261,8 +261,8 @@ TEST(OddInputs, AnAnimatedPngGivesItsFramesWithTheirDelaysBlendAndDisposal) {
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(std::string({colour_at(p[0], 40, 100), colour_at(p[0], 280, 100)}), "rr");
     EXPECT_EQ(std::string({colour_at(p[1], 40, 100), colour_at(p[1], 280, 100)}), "br");
-    EXPECT_EQ(std::string({colour_at(p[2], 40, 100), colour_at(p[2], 160, 100),
-                           colour_at(p[2], 280, 100)}),
+    EXPECT_EQ(std::string(
+                  {colour_at(p[2], 40, 100), colour_at(p[2], 160, 100), colour_at(p[2], 280, 100)}),
               "0gr");
     const std::vector<int> n = picture_frames(m.fli);
     for (size_t i = 0; i < 3; ++i)
@@ -316,8 +316,7 @@ TEST(OddInputs, FlcFilesCutShortConvertWhatTheyHoldWhole) {
             run_flitool({"convert", dir.path() + "/in.flc", dir.path() + "/out.fli"});
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_EQ(run.err_lines().size(), 1u) << run.err;
-        EXPECT_NE(run.err.find(dir.path() + "/in.flc: " + c.warning), std::string::npos)
-            << run.err;
+        EXPECT_NE(run.err.find(dir.path() + "/in.flc: " + c.warning), std::string::npos) << run.err;
         const CheckedFli fli = check_fli_file(dir.path() + "/out.fli");
         EXPECT_EQ(picture_frames(fli).size() % c.pictures, 0u) << "some rounds of the pictures";
         const ToolRun info = run_flitool({"info", dir.path() + "/in.flc"});
@@ -353,16 +352,21 @@ TEST(OddInputs, RefusalsNameTheFileAndTheCommandToUse) {
         {{"make", d + "/out.fli", "--fill", "--stretch", d + "/a.png"},
          "--fill and --stretch cannot both be given"},
         {{"make", d + "/out.fli", d + "/a.flc"},
-         d + "/a.flc: an FLC animation, not a picture; make an FLI file of it with flitool "
-             "convert " + d + "/a.flc OUT.fli"},
+         d +
+             "/a.flc: an FLC animation, not a picture; make an FLI file of it with flitool "
+             "convert " +
+             d + "/a.flc OUT.fli"},
         {{"convert", d + "/a.gif", d + "/out.fli"},
          d + "/a.gif: a GIF picture, not an FLC or FLI file; make an FLI file of pictures with "
              "flitool make"},
-        {{"frames", d + "/a.flc", d + "/out"}, "it is an FLC file; make an FLI file of it with "
-                                              "flitool convert " + d + "/a.flc"},
+        {{"frames", d + "/a.flc", d + "/out"},
+         "it is an FLC file; make an FLI file of it with "
+         "flitool convert " +
+             d + "/a.flc"},
         {{"frames", d + "/a.png", d + "/out"}, "it is a picture; make an FLI file of pictures"},
-        {{"info", d + "/deep.flc"}, d + "/deep.flc: an FLC file that cannot be converted: an FLC "
-                                       "file of 16 bits a pixel"},
+        {{"info", d + "/deep.flc"},
+         d + "/deep.flc: an FLC file that cannot be converted: an FLC "
+             "file of 16 bits a pixel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() - 1]);

@@ -175,8 +175,8 @@ std::vector<uint8_t> cmyk_jpeg_bytes(const std::vector<uint8_t>& cmyk, int width
     tjhandle handle = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    if (tjCompress2(handle, cmyk.data(), width, 0, height, TJPF_CMYK, &jpeg, &size, TJSAMP_444,
-                    95, 0) != 0)
+    if (tjCompress2(handle, cmyk.data(), width, 0, height, TJPF_CMYK, &jpeg, &size, TJSAMP_444, 95,
+                    0) != 0)
         throw std::runtime_error("cannot make a CMYK JPEG");
     std::vector<uint8_t> bytes(jpeg, jpeg + size);
     tjFree(jpeg);
@@ -195,8 +195,8 @@ void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<ui
     const size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    put_be32(out, static_cast<uint32_t>(
-                      crc32(0, &out[start], static_cast<uInt>(out.size() - start))));
+    put_be32(out,
+             static_cast<uint32_t>(crc32(0, &out[start], static_cast<uInt>(out.size() - start))));
 }
 
 // The zlib data of the RGBA picture as a PNG's IDAT chunks hold them.
@@ -246,9 +246,9 @@ std::vector<uint8_t> apng_bytes(int width, int height, const std::vector<ApngFra
         put_be32(fctl, static_cast<uint32_t>(f.height));
         put_be32(fctl, static_cast<uint32_t>(f.left));
         put_be32(fctl, static_cast<uint32_t>(f.top));
-        fctl.insert(fctl.end(), {static_cast<uint8_t>(f.delay_ms >> 8),
-                                 static_cast<uint8_t>(f.delay_ms), 0x03, 0xE8,
-                                 static_cast<uint8_t>(f.dispose), static_cast<uint8_t>(f.blend)});
+        fctl.insert(fctl.end(),
+                    {static_cast<uint8_t>(f.delay_ms >> 8), static_cast<uint8_t>(f.delay_ms), 0x03,
+                     0xE8, static_cast<uint8_t>(f.dispose), static_cast<uint8_t>(f.blend)});
         put_chunk(out, "fcTL", fctl);
         const std::vector<uint8_t> data = idat_of(f.rgba, f.width, f.height);
         if (n == 0) {

@@ -64,9 +64,7 @@ std::vector<uint8_t> encode_animation(const std::vector<Picture>& pictures, int1
                                       void* context, const std::vector<size_t>* shown) {
     const size_t count = shown ? shown->size() : pictures.size();
     if (count == 0 || count > 32767) throw ToolError("1 to 32767 frames wanted");
-    auto picture = [&](size_t k) -> const Picture& {
-        return pictures[shown ? (*shown)[k] : k];
-    };
+    auto picture = [&](size_t k) -> const Picture& { return pictures[shown ? (*shown)[k] : k]; };
     const long total = static_cast<long>(count) + 1;
     fli_writer::Animation animation;
     animation.header.speed = speed;

@@ -43,9 +43,14 @@ std::vector<Chunk> chunks_of(const uint8_t* data, size_t size) {
 }
 
 void put_chunk(std::vector<uint8_t>& png, const char* type, const uint8_t* data, size_t length) {
-    const uint8_t head[8] = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
-                             static_cast<uint8_t>(length >> 8),  static_cast<uint8_t>(length),
-                             uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3])};
+    const uint8_t head[8] = {static_cast<uint8_t>(length >> 24),
+                             static_cast<uint8_t>(length >> 16),
+                             static_cast<uint8_t>(length >> 8),
+                             static_cast<uint8_t>(length),
+                             uint8_t(type[0]),
+                             uint8_t(type[1]),
+                             uint8_t(type[2]),
+                             uint8_t(type[3])};
     png.insert(png.end(), head, head + 8);
     png.insert(png.end(), data, data + length);
     uLong crc = crc32(0, head + 4, 4);
@@ -58,8 +63,8 @@ void put_chunk(std::vector<uint8_t>& png, const char* type, const uint8_t* data,
 struct ApngFrame {
     long width = 0, height = 0, left = 0, top = 0;
     int delay_ms = 100;
-    int dispose = 0;  // 0 none, 1 to transparent black, 2 back to what was there
-    int blend = 0;    // 0 replaces, 1 over what is there
+    int dispose = 0;            // 0 none, 1 to transparent black, 2 back to what was there
+    int blend = 0;              // 0 replaces, 1 over what is there
     std::vector<uint8_t> data;  // the zlib stream, as IDAT would hold it
 };
 
@@ -118,8 +123,9 @@ void decode_apng(const uint8_t* data, size_t size, const PictureSink& sink, Read
                 break;
             }
             if (frames.size() == MAX_APNG_FRAMES)
-                throw ToolError("more than 32767 frames in the animated PNG, more than an FLI "
-                                "file holds");
+                throw ToolError(
+                    "more than 32767 frames in the animated PNG, more than an FLI "
+                    "file holds");
             frames.push_back(std::move(f));
             in_frame = true;
         } else if (type == "IDAT") {
@@ -208,8 +214,8 @@ void decode_apng(const uint8_t* data, size_t size, const PictureSink& sink, Read
                 const double as = s[3] / 255.0, ad = d[3] / 255.0;
                 const double a = as + ad * (1 - as);
                 for (int c = 0; c < 3; ++c)
-                    d[c] = static_cast<uint8_t>(
-                        std::lround((s[c] * as + d[c] * ad * (1 - as)) / a));
+                    d[c] =
+                        static_cast<uint8_t>(std::lround((s[c] * as + d[c] * ad * (1 - as)) / a));
                 d[3] = static_cast<uint8_t>(std::lround(255 * a));
             }
         repaint(true);

@@ -82,8 +82,8 @@ int command_convert(const Args& args) {
                 progress.step(reader.frames_read(), h.frames);
                 SourcePicture p = picture_of(reader);
                 if (!fli) {
-                    const double ms = reader.frame_delay_ms() > 0 ? reader.frame_delay_ms()
-                                                                  : h.ms_per_frame;
+                    const double ms =
+                        reader.frame_delay_ms() > 0 ? reader.frame_delay_ms() : h.ms_per_frame;
                     p.delay_ms = ms <= 0 ? 0 : static_cast<int>(std::lround(ms));
                 }
                 builder.add(std::move(p));
@@ -98,8 +98,10 @@ int command_convert(const Args& args) {
         if (w.rfind("frame ", 0) == 0)
             std::fprintf(stderr, "flitool: warning: %s: %s\n", in.c_str(), w.c_str());
     if (!lost.empty())
-        std::fprintf(stderr, "flitool: warning: %s: %s; the %d whole frames before it are "
-                     "converted\n", in.c_str(), lost.c_str(), reader.frames_read());
+        std::fprintf(stderr,
+                     "flitool: warning: %s: %s; the %d whole frames before it are "
+                     "converted\n",
+                     in.c_str(), lost.c_str(), reader.frames_read());
     write_file_atomically(out, builder.encode(line.build.speed.value_or(0)));
     return 0;
 }

@@ -66,8 +66,7 @@ std::string what_instead(const std::string& path) {
                " OUT.fli, then take its frames";
     if ((head[0] == 0x89 && head[1] == 'P') || (head[0] == 0xFF && head[1] == 0xD8) ||
         (head[0] == 'G' && head[1] == 'I'))
-        return ": it is a picture; make an FLI file of pictures with flitool make OUT.fli " +
-               path;
+        return ": it is a picture; make an FLI file of pictures with flitool make OUT.fli " + path;
     return " (an FLI file is wanted)";
 }
 
@@ -75,7 +74,8 @@ class OpenAnimation {
   public:
     explicit OpenAnimation(const std::string& path) {
         const int16_t opened = open_animation(path.c_str(), &header);
-        if (opened == ST_BAD_TYPE) throw ToolError(path + ": " + status_text(opened) + what_instead(path));
+        if (opened == ST_BAD_TYPE)
+            throw ToolError(path + ": " + status_text(opened) + what_instead(path));
         if (opened < 0) throw ToolError(path + ": " + status_text(opened));
         handle = static_cast<uint16_t>(opened);
     }
@@ -112,7 +112,8 @@ int command_frames(const Args& args) {
     const std::string& path = operands[0];
     const std::filesystem::path folder(operands[1]);
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a folder, not an FLI file");
+    if (std::filesystem::is_directory(path, ignored))
+        throw ToolError(path + ": is a folder, not an FLI file");
 
     OpenAnimation animation(path);
     const std::vector<std::filesystem::path> old = old_frames(folder);

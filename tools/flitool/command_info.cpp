@@ -250,8 +250,8 @@ void describe_flc(const std::string& path, const std::vector<uint8_t>& bytes) {
                     reader.largest_frame());
     for (const std::string& w : reader.warnings()) std::printf("  warning: %s\n", w.c_str());
     if (!stopped.empty() && reader.frames_read() > 0)
-        std::printf("  damaged: %s; convert gives the %d whole frames before it\n",
-                    stopped.c_str(), reader.frames_read());
+        std::printf("  damaged: %s; convert gives the %d whole frames before it\n", stopped.c_str(),
+                    reader.frames_read());
     else if (!stopped.empty())
         std::printf("  damaged: %s; there is nothing to convert\n", stopped.c_str());
     throw ToolError(path +
@@ -277,7 +277,8 @@ int command_info(const Args& args) {
     const std::string& path = operands[0];
     std::ifstream in(path, std::ios::binary);
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a folder, not a file");
+    if (std::filesystem::is_directory(path, ignored))
+        throw ToolError(path + ": is a folder, not a file");
     if (!in) throw ToolError(path + ": " + std::strerror(errno));
     in.seekg(0, std::ios::end);
     const long long file_size = in.tellg();

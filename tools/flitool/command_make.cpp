@@ -100,8 +100,9 @@ int command_make(const Args& args) {
         if (notes[i].transparency) transparent.push_back(inputs[i]);
     if (!transparent.empty())
         std::fprintf(stderr, "flitool: warning: %s transparent pixels, shown over black: %s\n",
-                     transparent.size() == 1 ? "1 picture has" :
-                     (std::to_string(transparent.size()) + " pictures have").c_str(),
+                     transparent.size() == 1
+                         ? "1 picture has"
+                         : (std::to_string(transparent.size()) + " pictures have").c_str(),
                      some_of(transparent).c_str());
     write_file_atomically(out, builder.encode(DEFAULT_SPEED));
     return 0;

@@ -187,8 +187,8 @@ void CanvasFitter::update(const uint8_t* canvas, long x, long y, long w, long h)
                 out[2] += wy[t] * b;
             }
         }
-        uint8_t* out = &screen_[3 * (size_t(y_.first() + j) * PICTURE_WIDTH +
-                                     size_t(x_.first() + x0))];
+        uint8_t* out =
+            &screen_[3 * (size_t(y_.first() + j) * PICTURE_WIDTH + size_t(x_.first() + x0))];
         for (int k = 0; k < 3 * (x1 - x0); ++k) out[k] = to_byte(line_[size_t(k)]);
     }
 }

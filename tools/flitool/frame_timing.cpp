@@ -47,7 +47,8 @@ FrameTiming timing_for_delays(const std::vector<double>& delays_ms, long max_fra
     FrameTiming best = one_round(delays_ms, max_frames, &met);
     for (int rounds = 2; !met && rounds <= MAX_ROUNDS; ++rounds) {
         std::vector<double> longer;
-        for (int r = 0; r < rounds; ++r) longer.insert(longer.end(), delays_ms.begin(), delays_ms.end());
+        for (int r = 0; r < rounds; ++r)
+            longer.insert(longer.end(), delays_ms.begin(), delays_ms.end());
         FrameTiming t = one_round(longer, max_frames, &met);
         if (!met) continue;
         t.rounds = rounds;

@@ -128,13 +128,13 @@ GifLayout walk(const uint8_t* data, size_t size) {
             const bool whole = skip_blocks(data, size, &at);
             const std::string name = frame_name();
             if (g.frames.size() == MAX_GIF_FRAMES)
-                throw ToolError("more than 32767 frames in the GIF file, more than an FLI "
-                                "file holds");
+                throw ToolError(
+                    "more than 32767 frames in the GIF file, more than an FLI "
+                    "file holds");
             g.frames.push_back(f);
             next = GifFrame();
             if (!whole) {
-                g.stopped = "the file ends inside " + name +
-                            "; it is read as far as it goes";
+                g.stopped = "the file ends inside " + name + "; it is read as far as it goes";
                 return g;
             }
             continue;
@@ -198,8 +198,7 @@ size_t decode_lzw(const uint8_t* data, size_t size, size_t at, int min_bits, uin
             continue;
         }
         if (code == end) return done;
-        if (code > next || (code == next && previous < 0))
-            return done;
+        if (code > next || (code == next && previous < 0)) return done;
         int emit = code;
         int extra = -1;  // code == next: the previous string and its own first index again
         if (code == next) {
@@ -278,7 +277,8 @@ void decode_gif(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
         const long x0 = std::min(f.left, g.width), y0 = std::min(f.top, g.height);
         const long x1 = std::min(f.left + f.width, g.width);
         const long y1 = std::min(f.top + f.height, g.height);
-        if (f.disposal == 3) {
+        const bool shown = x1 > x0 && y1 > y0;  // some of the frame lies on the screen
+        if (f.disposal == 3 && shown) {
             saved.resize(size_t(3) * size_t(x1 - x0) * size_t(y1 - y0));
             for (long y = y0; y < y1; ++y)
                 std::memcpy(&saved[3 * size_t(y - y0) * size_t(x1 - x0)],
@@ -350,14 +350,14 @@ void decode_gif(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
         }
         picture.delay_ms = f.delay_ms;
         sink(std::move(picture));
-        if (options.progress) options.progress(static_cast<long>(n + 1),
-                                               static_cast<long>(g.frames.size()));
+        if (options.progress)
+            options.progress(static_cast<long>(n + 1), static_cast<long>(g.frames.size()));
 
-        if (f.disposal == 2) {
+        if (f.disposal == 2 && shown) {
             for (long y = y0; y < y1; ++y)
                 std::memset(&canvas[3 * (size_t(y) * size_t(g.width) + size_t(x0))], 0,
                             3 * size_t(x1 - x0));
-        } else if (f.disposal == 3) {
+        } else if (f.disposal == 3 && shown) {
             for (long y = y0; y < y1; ++y)
                 std::memcpy(&canvas[3 * (size_t(y) * size_t(g.width) + size_t(x0))],
                             &saved[3 * size_t(y - y0) * size_t(x1 - x0)], 3 * size_t(x1 - x0));

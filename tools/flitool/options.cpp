@@ -58,9 +58,10 @@ CommandLine parse_command_line(const Args& args, const std::string& command) {
         } else if (a == "--fill" || a == "--stretch") {
             const FitMode mode = a == "--fill" ? FitMode::fill : FitMode::stretch;
             if (fit_given && line.build.fit != mode)
-                throw ToolError("--fill and --stretch cannot both be given: --fill crops the "
-                                "picture to the screen's shape, --stretch distorts it to it; "
-                                "choose one");
+                throw ToolError(
+                    "--fill and --stretch cannot both be given: --fill crops the "
+                    "picture to the screen's shape, --stretch distorts it to it; "
+                    "choose one");
             fit_given = true;
             line.build.fit = mode;
         } else if (a == "--dither") {

@@ -84,8 +84,8 @@ uint8_t over_black(unsigned value, unsigned alpha) {
 // it is read, so that a picture of any size takes the memory of a row. Filled in by the caller
 // before setjmp, so that no destructor is skipped by libpng's longjmp.
 struct RowTarget {
-    bool rgba = false;           // every kind of PNG as red, green, blue, alpha (APNG frames)
-    RowFitter* fitter = nullptr; // stream rows into it; needs a picture that is not interlaced
+    bool rgba = false;            // every kind of PNG as red, green, blue, alpha (APNG frames)
+    RowFitter* fitter = nullptr;  // stream rows into it; needs a picture that is not interlaced
     std::vector<uint8_t>* rows = nullptr;
     std::vector<png_bytep>* row_pointers = nullptr;
     std::vector<uint8_t>* line = nullptr;  // one row as read, and one as RGB
@@ -317,13 +317,15 @@ void decode_png(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
     picture.rgb.resize(3 * pixels);
     const size_t stride = layout.paletted ? layout.width : 4 * size_t{layout.width};
     for (png_uint_32 y = 0; y < layout.height; ++y)
-        if (!row_to_rgb(layout, &target, &rows[y * stride], &picture.rgb[3 * y * size_t{layout.width}]))
+        if (!row_to_rgb(layout, &target, &rows[y * stride],
+                        &picture.rgb[3 * y * size_t{layout.width}]))
             throw ToolError("a pixel uses colour " + std::to_string(target.bad_index) +
                             ", beyond the file's palette of " + std::to_string(layout.entry_count));
     if (layout.paletted) {
         // Transparent entries become their colour over black; the indices stay as they are.
         for (int i = 0; i < layout.entry_count; ++i)
-            for (int c = 0; c < 3; ++c) palette[3 * i + c] = over_black(palette[3 * i + c], alpha[i]);
+            for (int c = 0; c < 3; ++c)
+                palette[3 * i + c] = over_black(palette[3 * i + c], alpha[i]);
         picture.paletted = true;
         picture.palette = palette;
         picture.palette_entries = layout.entry_count;

@@ -81,8 +81,10 @@ void read_pictures(const std::string& path, const PictureSink& sink, ReadNotes* 
                    const ReadOptions& options) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
-        throw ToolError(path + ": is a folder, not a picture; name the pictures in it (for "
-                        "example " + path + "/*.png)");
+        throw ToolError(path +
+                        ": is a folder, not a picture; name the pictures in it (for "
+                        "example " +
+                        path + "/*.png)");
     const Reservation reservation;
     struct stat file;
     if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) reserve_decoding(file.st_size);
@@ -95,12 +97,17 @@ void read_pictures(const std::string& path, const PictureSink& sink, ReadNotes* 
         else if (starts_with(bytes, "GIF87a", 6) || starts_with(bytes, "GIF89a", 6))
             decode_gif(bytes.data(), bytes.size(), sink, notes, options);
         else if (bytes.size() >= 6 && bytes[4] == 0x12 && bytes[5] == 0xAF)
-            throw ToolError("an FLC animation, not a picture; make an FLI file of it with "
-                            "flitool convert " + path + " OUT.fli");
+            throw ToolError(
+                "an FLC animation, not a picture; make an FLI file of it with "
+                "flitool convert " +
+                path + " OUT.fli");
         else if (bytes.size() >= 6 && bytes[4] == 0x11 && bytes[5] == 0xAF)
-            throw ToolError("an FLI animation, not a picture; to make it again use flitool "
-                            "convert " + path + " OUT.fli, or flitool frames to get its "
-                            "pictures");
+            throw ToolError(
+                "an FLI animation, not a picture; to make it again use flitool "
+                "convert " +
+                path +
+                " OUT.fli, or flitool frames to get its "
+                "pictures");
         else if (bytes.empty())
             throw ToolError("an empty file, not a picture");
         else

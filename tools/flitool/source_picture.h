@@ -27,7 +27,7 @@ struct SourcePicture {
     std::vector<uint8_t> indices;
     std::array<uint8_t, 768> palette{};
     int palette_entries = 0;
-    int delay_ms = -1;   // a GIF or APNG frame: how long it is shown; -1 where the file does not say
+    int delay_ms = -1;  // a GIF or APNG frame: how long it is shown; -1 where the file does not say
     int fli_speed = -1;  // a PNG from flitool frames: its animation's speed; -1 for others
 };
 
@@ -74,10 +74,10 @@ void decode_gif(const uint8_t* data, size_t size, const PictureSink& sink,
 void check_source_size(long long width, long long height, const char* what);
 
 // Called by each decoder once it knows how many bytes its picture takes, before it makes room
-// for them (read_pictures reserves the file's own bytes). While read_pictures runs on several threads at once, it waits until the pictures
-// being read on the others leave room for this one, so that many large photos read side by
-// side cannot take all the memory there is; one picture alone is never kept waiting. Does
-// nothing outside read_pictures.
+// for them (read_pictures reserves the file's own bytes). While read_pictures runs on several
+// threads at once, it waits until the pictures being read on the others leave room for this one, so
+// that many large photos read side by side cannot take all the memory there is; one picture alone
+// is never kept waiting. Does nothing outside read_pictures.
 void reserve_decoding(long long bytes);
 
 #endif
