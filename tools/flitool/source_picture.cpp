@@ -26,9 +26,9 @@ std::vector<uint8_t> read_file_bytes(const std::string& path) {
 namespace {
 
 // Bytes that the pictures being read at once may hold between them: files, decoded pixels
-// and canvases. Many large photos read side by side on all cores then stay within some
-// 200 MB, while one picture alone may take what it needs.
-constexpr long long READ_AT_ONCE = 160LL * 1024 * 1024;
+// and canvases. Many large photos read side by side on all cores then stay under 200 MB
+// at the peak, while one picture alone may take what it needs.
+constexpr long long READ_AT_ONCE = 128LL * 1024 * 1024;
 std::mutex reading_lock;
 std::condition_variable reading_done;
 long long being_read = 0;
