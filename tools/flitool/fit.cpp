@@ -71,10 +71,12 @@ FitAxis::FitAxis(long source, long place_at, long place_length, long screen) {
         }
         double total = 0;
         for (double v : w) total += v;
-        // Trim weights of nothing at either end, so that runs touch only what they use.
+        // A box's ends that cover nothing are trimmed, so that runs touch only what they use;
+        // a cubic's runs are kept whole, so that they move on monotonically as the halving in
+        // `touched` needs.
         size_t a = 0, b = w.size();
-        while (b - a > 1 && std::fabs(w[a]) < 1e-9) ++a;
-        while (b - a > 1 && std::fabs(w[b - 1]) < 1e-9) --b;
+        while (scale > 1 && b - a > 1 && std::fabs(w[a]) < 1e-9) ++a;
+        while (scale > 1 && b - a > 1 && std::fabs(w[b - 1]) < 1e-9) --b;
         from_.push_back(lo + static_cast<long>(a));
         taps_.push_back(static_cast<int>(b - a));
         at_.push_back(weights_.size());
