@@ -267,6 +267,32 @@ TEST(OddInputs, AnAnimatedPngGivesItsFramesWithTheirDelaysBlendAndDisposal) {
     const std::vector<int> n = picture_frames(m.fli);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(n[i] * m.fli.speed * 13.946, frames[i].delay_ms, 1000.0 / 70) << i;
+
+    // Frame 2 out of the picture: the frame before it is read, and the warning says so.
+    std::vector<ApngFrame> beyond = frames;
+    beyond[1].left = 40;
+    write_bytes(dir.path() + "/b.png", apng_bytes(64, 48, beyond));
+    const Made two = make(dir, {dir.path() + "/b.png"});
+    ASSERT_EQ(two.run.status, 0) << two.run.err;
+    EXPECT_EQ(pictures_of(two.fli).size(), 1u);
+    EXPECT_NE(two.run.err.find("b.png: frame 2 lies outside the picture"), std::string::npos)
+        << two.run.err;
+
+    // No frame control a reader can use: the picture every PNG reader shows, and a warning.
+    std::vector<uint8_t> uncontrolled = apng_bytes(64, 48, frames);
+    for (size_t at = 0; at + 4 <= uncontrolled.size(); ++at)
+        if (std::equal(uncontrolled.begin() + long(at), uncontrolled.begin() + long(at) + 4,
+                       "fcTL"))
+            uncontrolled[at] = 's';
+    write_bytes(dir.path() + "/c.png", uncontrolled);
+    const Made one = make(dir, {dir.path() + "/c.png"});
+    ASSERT_EQ(one.run.status, 0) << one.run.err;
+    ASSERT_EQ(pictures_of(one.fli).size(), 1u);
+    EXPECT_EQ(colour_at(pictures_of(one.fli)[0], 160, 100), 'r');
+    EXPECT_NE(one.run.err.find("c.png: its animation cannot be read"), std::string::npos)
+        << one.run.err;
+    EXPECT_NE(one.run.err.find("only its first picture was read"), std::string::npos)
+        << one.run.err;
 }
 
 TEST(OddInputs, FlcFilesCutShortConvertWhatTheyHoldWhole) {

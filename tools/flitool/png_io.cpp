@@ -281,8 +281,24 @@ bool decode_png_rgba(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb
 void decode_png(const uint8_t* data, size_t size, const PictureSink& sink, ReadNotes* notes,
                 const ReadOptions& options) {
     if (is_animated_png(data, size)) {
-        decode_apng(data, size, sink, notes, options);
-        return;
+        // Where the animation cannot be read at all, its first picture, which any PNG reader
+        // shows, is read as a plain PNG's.
+        bool given = false;
+        try {
+            decode_apng(
+                data, size,
+                [&](SourcePicture&& p) {
+                    given = true;
+                    sink(std::move(p));
+                },
+                notes, options);
+            return;
+        } catch (const ToolError& e) {
+            if (given) throw;
+            if (notes)
+                notes->warnings.push_back(std::string("its animation cannot be read (") +
+                                          e.what() + "); only its first picture was read");
+        }
     }
     MemoryReader reader{data, size, 0};
     Layout layout;
