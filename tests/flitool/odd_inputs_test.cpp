@@ -89,6 +89,18 @@ TEST(OddInputs, GifsThatOtherReadersDecodeAreDecoded) {
     RawGifFrame half = solid(40, 30, 2);
     half.indices.resize(40 * 15);  // the codes stop after the upper half
 
+    // Blue over the upper half, stored interlaced, then put back as it was; a green frame
+    // whose transparent pixels let the red through.
+    RawGifFrame upper = solid(40, 30, 2);
+    upper.interlaced = true;
+    upper.disposal = 3;
+    std::fill(upper.indices.begin() + 40 * 15, upper.indices.end(), 1);
+    RawGifFrame holey = solid(40, 30, 3);
+    holey.transparent = 0;
+    std::fill(holey.indices.begin(), holey.indices.begin() + 40 * 15, 0);
+    const std::vector<uint8_t> layered =
+        gif_by_hand(40, 30, palette, {solid(40, 30, 1), upper, holey});
+
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -102,6 +114,7 @@ TEST(OddInputs, GifsThatOtherReadersDecodeAreDecoded) {
         {"a second GIF appended", appended, "r", "a second GIF follows the first"},
         {"no colour table", gif_by_hand(40, 30, {}, {solid(40, 30, 255)}), "w", "grey"},
         {"cut inside frame 2", cut, "rb", "ends inside frame 2"},
+        {"interlaced, put back, transparent", layered, "rbr|rrg", ""},
         {"codes that stop early", gif_by_hand(40, 30, palette, {solid(40, 30, 1), half}), "rb",
          "frame 2 stop early"},
     };
@@ -111,9 +124,24 @@ TEST(OddInputs, GifsThatOtherReadersDecodeAreDecoded) {
         write_bytes(dir.path() + "/in.gif", c.bytes);
         const Made m = make(dir, {dir.path() + "/in.gif"});
         ASSERT_EQ(m.run.status, 0) << m.run.err;
-        std::string seen;
-        for (const Picture& p : pictures_of(m.fli)) seen += colour_at(p, 160, 60);
-        EXPECT_EQ(seen, rounds_of(c.pictures, seen.size())) << "a short loop, a few rounds a pass";
+        // The middle of each picture, and after a bar its lower part where the case says.
+        const size_t bar = c.pictures.find('|');
+        const std::string middle = c.pictures.substr(0, bar);
+        std::string seen, low;
+        for (const Picture& p : pictures_of(m.fli)) {
+            seen += colour_at(p, 160, 60);
+            low += colour_at(p, 160, 150);
+        }
+        EXPECT_EQ(seen, rounds_of(middle, seen.size())) << "a short loop, a few rounds a pass";
+        if (bar != std::string::npos) {
+            EXPECT_EQ(low, rounds_of(c.pictures.substr(bar + 1), low.size()));
+            // Every row of the interlaced frame where it belongs: blue above, red below.
+            const Picture& p = pictures_of(m.fli)[1];
+            for (int row = 0; row < 30; ++row) {
+                if (row == 14 || row == 15) continue;  // where the halves blend
+                EXPECT_EQ(colour_at(p, 160, row * 200 / 30 + 3), row < 15 ? 'b' : 'r') << row;
+            }
+        }
         if (*c.warning == 0) {
             EXPECT_EQ(m.run.err, "");
         } else {

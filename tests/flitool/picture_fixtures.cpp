@@ -119,15 +119,27 @@ std::vector<uint8_t> gif_by_hand(int width, int height, const std::vector<uint8_
     out.push_back(0);
     out.insert(out.end(), palette.begin(), palette.end());
     for (const RawGifFrame& f : frames) {
-        out.insert(out.end(), {0x21, 0xF9, 4, 0x04});  // leave the frame in place
+        out.insert(
+            out.end(),
+            {0x21, 0xF9, 4, static_cast<uint8_t>(f.disposal << 2 | (f.transparent >= 0 ? 1 : 0))});
         put16(f.delay_hundredths);
-        out.insert(out.end(), {0, 0});
+        out.push_back(static_cast<uint8_t>(f.transparent >= 0 ? f.transparent : 0));
+        out.push_back(0);
         out.push_back(0x2C);
         put16(f.left);
         put16(f.top);
         put16(f.width);
         put16(f.height);
-        out.push_back(0);
+        out.push_back(f.interlaced ? 0x40 : 0);
+        std::vector<uint8_t> stored = f.indices;
+        if (f.interlaced) {
+            // Every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+            stored.clear();
+            for (const auto& [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+                for (int y = first; y < f.height; y += step)
+                    stored.insert(stored.end(), f.indices.begin() + long(y) * f.width,
+                                  f.indices.begin() + long(y + 1) * f.width);
+        }
         out.push_back(static_cast<uint8_t>(f.min_code));
         // Literal codes only, with the code width growing as a decoder's table does.
         std::vector<uint8_t> codes;
@@ -146,7 +158,7 @@ std::vector<uint8_t> gif_by_hand(int width, int height, const std::vector<uint8_
         int bits = f.min_code + 1, next = clear + 2;
         bool first = true;
         emit(clear, bits);
-        for (uint8_t index : f.indices) {
+        for (uint8_t index : stored) {
             if (next >= 4000) {
                 emit(clear, bits);
                 bits = f.min_code + 1;

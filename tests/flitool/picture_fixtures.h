@@ -33,6 +33,9 @@ struct RawGifFrame {
     std::vector<uint8_t> indices;  // may be fewer than width x height: the data stop early
     int delay_hundredths = 10;
     int min_code = 8;
+    bool interlaced = false;  // `indices` in the order shown; stored interlaced
+    int disposal = 1;         // 1 leave, 2 clear to the background, 3 restore the previous
+    int transparent = -1;
 };
 std::vector<uint8_t> gif_by_hand(int width, int height, const std::vector<uint8_t>& palette,
                                  const std::vector<RawGifFrame>& frames, bool trailer = true);
