@@ -20,12 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && (data[size - 1] & 1)) options.fit = FitMode::fill;
     try {
         if (!is_animated_png(data, size)) return 0;
-        decode_apng(data, size, [&](SourcePicture&& p) {
-            fuzzing::require(p.rgb.size() == 3 * size_t(p.width) * size_t(p.height),
-                             "an APNG frame is not its size");
-            fuzzing::require(!options.fit || (p.width == 320 && p.height == 200),
-                             "a fitted APNG frame is not the screen's size");
-        }, nullptr, options);
+        decode_apng(
+            data, size,
+            [&](SourcePicture&& p) {
+                fuzzing::require(p.rgb.size() == 3 * size_t(p.width) * size_t(p.height),
+                                 "an APNG frame is not its size");
+                fuzzing::require(!options.fit || (p.width == 320 && p.height == 200),
+                                 "a fitted APNG frame is not the screen's size");
+            },
+            nullptr, options);
     } catch (const ToolError&) {
     }
     return 0;

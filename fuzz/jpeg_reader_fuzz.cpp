@@ -29,12 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && (data[size - 1] & 1)) options.fit = FitMode::bars;
     ReadNotes notes;
     try {
-        decode_jpeg(data, size, [&](SourcePicture&& p) {
-            fuzzing::require(p.rgb.size() == 3 * size_t(p.width) * size_t(p.height),
-                             "a JPEG picture is not its size");
-            fuzzing::require(options.fit || long{p.width} * p.height == long{width} * height,
-                             "a JPEG picture wanted whole is not its header's size");
-        }, &notes, options);
+        decode_jpeg(
+            data, size,
+            [&](SourcePicture&& p) {
+                fuzzing::require(p.rgb.size() == 3 * size_t(p.width) * size_t(p.height),
+                                 "a JPEG picture is not its size");
+                fuzzing::require(options.fit || long{p.width} * p.height == long{width} * height,
+                                 "a JPEG picture wanted whole is not its header's size");
+            },
+            &notes, options);
     } catch (const ToolError&) {
     }
     fuzzing::require(notes.warnings.size() <= 1, "more than one warning for a JPEG file");
