@@ -418,6 +418,7 @@ TEST(OddInputs, RefusalsNameTheFileAndTheCommandToUse) {
          "flitool convert " +
              d + "/a.flc"},
         {{"frames", d + "/a.png", d + "/out"}, "it is a picture; make an FLI file of pictures"},
+        {{"info", d + "/a.png"}, d + "/a.png: a PNG picture, not an FLI file; make an FLI file"},
         {{"info", d + "/deep.flc"},
          d + "/deep.flc: an FLC file that cannot be converted: an FLC "
              "file of 16 bits a pixel"},

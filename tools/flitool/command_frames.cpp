@@ -13,6 +13,7 @@
 #include "player.h"
 #include "png_io.h"
 #include "progress.h"
+#include "source_picture.h"
 #include "tool_error.h"
 
 const char* const FRAMES_HELP =
@@ -64,8 +65,7 @@ std::string what_instead(const std::string& path) {
     if (head[4] == 0x12 && head[5] == 0xAF)
         return ": it is an FLC file; make an FLI file of it with flitool convert " + path +
                " OUT.fli, then take its frames";
-    if ((head[0] == 0x89 && head[1] == 'P') || (head[0] == 0xFF && head[1] == 0xD8) ||
-        (head[0] == 'G' && head[1] == 'I'))
+    if (picture_kind(head, sizeof head))
         return ": it is a picture; make an FLI file of pictures with flitool make OUT.fli " + path;
     return " (an FLI file is wanted)";
 }

@@ -17,6 +17,7 @@
 #include "little_endian.h"
 #include "picture.h"
 #include "player.h"
+#include "source_picture.h"
 #include "speed.h"
 #include "tool_error.h"
 
@@ -297,6 +298,11 @@ int command_info(const Args& args) {
                                          std::istreambuf_iterator<char>());
         describe_flc(path, bytes);
     }
+    if (const char* picture = picture_kind(raw, sizeof raw))
+        throw ToolError(path + ": " + picture +
+                        ", not an FLI file; make an FLI file of pictures with flitool make "
+                        "OUT.fli " +
+                        path);
     if (le16(raw + 4) != FLI_MAGIC)
         throw ToolError(path + ": not an FLI file, magic " + hex(le16(raw + 4)) +
                         " instead of AF11h (the player says \"" + status_text(ST_BAD_TYPE) + "\")");

@@ -6,6 +6,7 @@
 #include "fli.h"
 #include "little_endian.h"
 #include "picture.h"
+#include "source_picture.h"
 #include "speed.h"
 #include "tool_error.h"
 
@@ -77,10 +78,7 @@ FlcReader::FlcReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
     const uint8_t* h = bytes_.data();
     header_.magic = le16(h + 4);
     if (header_.magic != FLC_MAGIC && header_.magic != FLI_MAGIC) {
-        const char* picture = bytes_[0] == 0x89 && bytes_[1] == 'P'    ? "a PNG picture"
-                              : bytes_[0] == 0xFF && bytes_[1] == 0xD8 ? "a JPEG picture"
-                              : bytes_[0] == 'G' && bytes_[1] == 'I'   ? "a GIF picture"
-                                                                       : nullptr;
+        const char* picture = picture_kind(bytes_.data(), bytes_.size());
         if (picture)
             throw ToolError(std::string(picture) +
                             ", not an FLC or FLI file; make an FLI file of pictures with "

@@ -11,6 +11,14 @@
 
 #include "tool_error.h"
 
+const char* picture_kind(const uint8_t* head, size_t size) {
+    if (size >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return "a PNG picture";
+    if (size >= 3 && std::memcmp(head, "\xff\xd8\xff", 3) == 0) return "a JPEG picture";
+    if (size >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
+        return "a GIF picture";
+    return nullptr;
+}
+
 std::vector<uint8_t> read_file_bytes(const std::string& path) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))

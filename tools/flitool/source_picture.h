@@ -54,6 +54,10 @@ struct ReadOptions {
 
 using PictureSink = std::function<void(SourcePicture&&)>;
 
+// "a PNG picture", "a JPEG picture" or "a GIF picture" for a file that starts with these
+// bytes, or null: for telling a user who gave a picture where an animation is wanted.
+const char* picture_kind(const uint8_t* head, size_t size);
+
 // A whole file's bytes. Throws ToolError naming `path`.
 std::vector<uint8_t> read_file_bytes(const std::string& path);
 
