@@ -108,8 +108,7 @@ std::pair<int, int> FitAxis::touched(long a, long b) const {
 }
 
 RowFitter::RowFitter(long width, long height, FitMode mode)
-    : width_(width),
-      x_(width, fit_placement(width, height, mode).x, fit_placement(width, height, mode).w,
+    : x_(width, fit_placement(width, height, mode).x, fit_placement(width, height, mode).w,
          PICTURE_WIDTH),
       y_(height, fit_placement(width, height, mode).y, fit_placement(width, height, mode).h,
          PICTURE_HEIGHT),

@@ -54,7 +54,6 @@ class RowFitter {
     std::vector<uint8_t> result() const;       // 320x200 RGB
 
   private:
-    long width_;
     FitAxis x_, y_;
     std::vector<float> line_;  // the row being added, summed along x
     std::vector<float> sums_;  // visible rows x visible columns x 3
