@@ -178,6 +178,23 @@ TEST(OddInputs, AGifOfManyTinyFramesCostsItsRectanglesAndTooMuchWorkIsRefusedAtO
         << refused.run.err;
 }
 
+TEST(OddInputs, OneLongGifShowsItsFramesAsItIsReadOnATerminal) {
+    testing_pc::TempDir dir;
+    const std::vector<uint8_t> palette = palette256();
+    write_bytes(
+        dir.path() + "/in.gif",
+        gif_by_hand(40, 30, palette, {solid(40, 30, 1), solid(40, 30, 2), solid(40, 30, 3)}));
+    const ToolRun run =
+        run_flitool_on_terminal({"make", dir.path() + "/out.fli", dir.path() + "/in.gif"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (int frame = 1; frame <= 3; ++frame)
+        EXPECT_NE(run.err.find("\rreading " + dir.path() + "/in.gif, frame " +
+                               std::to_string(frame) + "/3"),
+                  std::string::npos)
+            << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - 4), "\r\033[K") << "the line is cleared at the end";
+}
+
 TEST(OddInputs, JpegsWithDamageOrInCmykAreDecoded) {
     std::vector<uint8_t> red(3 * 64 * 48);
     for (size_t p = 0; p < red.size(); p += 3) red[p] = 255;
