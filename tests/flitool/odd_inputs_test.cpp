@@ -136,7 +136,7 @@ TEST(OddInputs, GifsThatOtherReadersDecodeAreDecoded) {
         if (bar != std::string::npos) {
             EXPECT_EQ(low, rounds_of(c.pictures.substr(bar + 1), low.size()));
             // Every row of the interlaced frame where it belongs: blue above, red below.
-            const Picture& p = pictures_of(m.fli)[1];
+            const Picture p = pictures_of(m.fli)[1];
             for (int row = 0; row < 30; ++row) {
                 if (row == 14 || row == 15) continue;  // where the halves blend
                 EXPECT_EQ(colour_at(p, 160, row * 200 / 30 + 3), row < 15 ? 'b' : 'r') << row;
