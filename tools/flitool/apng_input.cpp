@@ -78,10 +78,12 @@ int delay_of(unsigned numerator, unsigned denominator) {
 }  // namespace
 
 bool is_animated_png(const uint8_t* data, size_t size) {
-    if (size < 8) return false;
-    for (const Chunk& c : chunks_of(data, size)) {
-        if (std::strcmp(c.type, "acTL") == 0) return true;
-        if (std::strcmp(c.type, "IDAT") == 0) return false;
+    // Only the chunks before the picture's data are looked at: a large PNG is not walked.
+    for (size_t at = 8; size >= 12 && at <= size - 12;) {
+        const uint32_t length = be32(data + at);
+        if (std::memcmp(data + at + 4, "acTL", 4) == 0) return true;
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0 || length > size - at - 12) return false;
+        at += 12 + size_t{length};
     }
     return false;
 }
