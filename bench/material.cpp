@@ -6,7 +6,11 @@
 //                                             N frames (640x480 unless WxH), f0001.png onward
 //   bench_material fit IN.png OUT.png         IN fitted to 320x200, truecolour
 //   bench_material psnr REF.png TEST.png ...  the PSNR of each TEST against REF, in dB
+//   bench_material photos OUT_DIR N WxH       N photo-like JPEGs (p01.jpg onward), quality 90
+//   bench_material dots OUT.gif WxH N         a GIF of N frames of one pixel each on a screen
+//                                             of WxH
 #include <png.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +96,71 @@ double psnr(const std::vector<uint8_t>& ref, const std::vector<uint8_t>& test) {
     return 10 * std::log10(255.0 * 255.0 / (sum / ref.size()));
 }
 
+// What a camera gives: light that changes smoothly over the frame, detail at several scales
+// and a little sensor noise, so that the file is as large as a photo's. Each photo its own.
+int photos(const std::string& dir, int count, int width, int height) {
+    parallel_for(static_cast<size_t>(count), [&](size_t n) {
+        std::vector<uint8_t> rgb(3 * size_t(width) * size_t(height));
+        uint32_t seed = static_cast<uint32_t>(n) * 2654435761u + 1;
+        const double phase = 0.7 * double(n);
+        for (int y = 0; y < height; ++y) {
+            const double v = double(y) / height;
+            for (int x = 0; x < width; ++x) {
+                const double u = double(x) / width;
+                seed = seed * 1664525u + 1013904223u;
+                const double noise = double(seed >> 24) / 255.0 - 0.5;
+                const double detail = std::sin(90 * u + 7 * std::sin(11 * v + phase)) *
+                                      std::sin(70 * v + 5 * std::cos(9 * u));
+                uint8_t* p = &rgb[3 * (size_t(y) * size_t(width) + size_t(x))];
+                const double base[3] = {150 + 80 * std::sin(3 * u + phase),
+                                        120 + 70 * std::cos(2 * v + u), 100 + 60 * std::sin(4 * v)};
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<uint8_t>(
+                        std::clamp(base[c] + 30 * detail + 14 * noise, 0.0, 255.0));
+            }
+        }
+        tjhandle handle = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        if (tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420,
+                        90, 0) == 0) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/p%02zu.jpg", n + 1);
+            std::ofstream(dir + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(size));
+        }
+        tjFree(jpeg);
+        tjDestroy(handle);
+    });
+    return 0;
+}
+
+// Frames of one white pixel, wandering over a black screen, a tenth of a second each: the
+// smallest file that asks a reader to compose a large canvas many times.
+int dots(const std::string& path, int width, int height, int count) {
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    auto put16 = [&](int v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    put16(width);
+    put16(height);
+    out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // black and white
+    for (int i = 0; i < count; ++i) {
+        out.insert(out.end(), {0x21, 0xF9, 4, 0x04, 10, 0, 0, 0, 0x2C});
+        put16(int(uint32_t(i) * 7919u % uint32_t(width)));
+        put16(int(uint32_t(i) * 104729u % uint32_t(height)));
+        put16(1);
+        put16(1);
+        // Code size 2: clear (4), index 1, end (5), three codes of 3 bits.
+        out.insert(out.end(), {0, 2, 2, 0x4C, 0x01, 0});
+    }
+    out.push_back(0x3B);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +179,16 @@ int main(int argc, char** argv) {
         for (int i = 3; i < argc; ++i) std::printf("%.3f\n", psnr(ref.rgb, read(argv[i]).rgb));
         return 0;
     }
-    std::fprintf(stderr, "usage: bench_material pan|fit|psnr ...\n");
+    if (mode == "photos" && argc == 5) {
+        int width = 0, height = 0;
+        if (std::sscanf(argv[4], "%dx%d", &width, &height) != 2) return 2;
+        return photos(argv[2], std::atoi(argv[3]), width, height);
+    }
+    if (mode == "dots" && argc == 5) {
+        int width = 0, height = 0;
+        if (std::sscanf(argv[3], "%dx%d", &width, &height) != 2) return 2;
+        return dots(argv[2], width, height, std::atoi(argv[4]));
+    }
+    std::fprintf(stderr, "usage: bench_material pan|fit|psnr|photos|dots ...\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 // Writes the seeds of the readers flitool has for other formats: FLC files of every chunk
-// type, an animated GIF with transparency and disposal, and JPEG files, baseline and
-// progressive, with and without an Exif block that turns them.
+// type, animated GIFs with transparency and disposal (and one of LZW code size 11 without a
+// colour table), JPEG files, baseline, progressive and CMYK, with and without an Exif block
+// that turns them, and an animated PNG with every blend and disposal.
 //
 //   fuzz_picture_seeds OUT_DIR
 #include <turbojpeg.h>
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path out(argv[1]);
-    for (const char* t : {"flc_reader", "gif_reader", "jpeg_reader"})
+    for (const char* t : {"flc_reader", "gif_reader", "jpeg_reader", "apng_reader"})
         std::filesystem::create_directories(out / t);
     write(out / "flc_reader" / "odd.flc", flc(33, 20));
     write(out / "flc_reader" / "screen.flc", flc(320, 200));
@@ -95,5 +96,19 @@ int main(int argc, char** argv) {
     write(out / "jpeg_reader" / "turned.jpg", with_app1(jpeg(40, 24, 0), exif_block(6, false)));
     write(out / "jpeg_reader" / "mirrored.jpg",
           with_app1(jpeg(17, 9, TJFLAG_PROGRESSIVE), exif_block(7, true)));
+    write(out / "gif_reader" / "greys.gif",
+          gif_by_hand(20, 12, {}, {RawGifFrame{2, 1, 9, 7, std::vector<uint8_t>(63, 200), 4, 11}},
+                      false));
+    std::vector<uint8_t> cmyk(4 * 24 * 16);
+    for (size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = static_cast<uint8_t>(i * 29 / 5);
+    write(out / "jpeg_reader" / "cmyk.jpg", cmyk_jpeg_bytes(cmyk, 24, 16));
+    std::vector<ApngFrame> frames;
+    for (int n = 0; n < 4; ++n) {
+        ApngFrame f{n, n * 2, 16 - 2 * n, 10 - 2 * n, {}, 40 * (n + 1), n % 2, n % 3};
+        f.rgba.resize(4 * size_t(f.width) * size_t(f.height));
+        for (size_t i = 0; i < f.rgba.size(); ++i) f.rgba[i] = static_cast<uint8_t>(i * (n + 3));
+        frames.push_back(std::move(f));
+    }
+    write(out / "apng_reader" / "anim.png", apng_bytes(20, 12, frames));
     return 0;
 }

@@ -148,15 +148,21 @@ TEST(Convert, A320x200FlcKeepsEveryPixelAndItsSpeed) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const CheckedFli fli = check_fli_file(out);
-    EXPECT_EQ(fli.frames, 6);
-    EXPECT_EQ(fli.speed, 7) << "100 ms is 7 steps of 13.95 ms";
-    ASSERT_EQ(fli.decoded.size(), 7u);
+    // 100 ms a frame: speed 7 (97.6 ms) would make the loop 2.4% short, so speed 1 and
+    // empty frames, each picture within a step of 100 ms and the loop of 600 ms within one.
+    EXPECT_EQ(fli.speed, 1);
+    const std::vector<int> frames = picture_frames(fli);
+    EXPECT_EQ(frames, (std::vector<int>{7, 7, 8, 7, 7, 7}));
+    EXPECT_EQ(fli.frames, 43);
+    ASSERT_EQ(fli.decoded.size(), 44u);
+    size_t at = 0;
     for (size_t i = 0; i <= s.pictures.size(); ++i) {
         const size_t k = i % s.pictures.size();  // the ring frame shows frame 1
         Picture want;
         want.pixels = s.pictures[k];
         for (int v = 0; v < 768; ++v) want.palette[v] = static_cast<uint8_t>(s.palettes[k][v] >> 2);
-        EXPECT_TRUE(shown(fli.decoded[i]) == shown(want)) << "frame " << i + 1;
+        EXPECT_TRUE(shown(fli.decoded[at]) == shown(want)) << "picture " << i + 1;
+        at += i < frames.size() ? static_cast<size_t>(frames[i]) : 0;
     }
 }
 
@@ -170,7 +176,8 @@ TEST(Convert, OtherSizesAreFittedAsMakeFitsTheSamePictures) {
         write_paletted_png(make.back(), s.pictures[i], s.palettes[i], 201, 120);
     }
     ASSERT_EQ(run_flitool(make).status, 0);
-    const ToolRun run = run_flitool({"convert", dir.path() + "/in.flc", dir.path() + "/out.fli"});
+    const ToolRun run = run_flitool(
+        {"convert", dir.path() + "/in.flc", dir.path() + "/out.fli", "--speed", "7"});
     ASSERT_EQ(run.status, 0) << run.err;
     const CheckedFli converted = check_fli_file(dir.path() + "/out.fli");
     const CheckedFli made = check_fli_file(dir.path() + "/made.fli");

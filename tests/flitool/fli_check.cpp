@@ -116,3 +116,15 @@ CheckedFli check_fli_file(const std::string& path) {
 std::vector<uint8_t> shown(const Picture& picture) {
     return picture_to_rgb(picture.pixels.data(), picture.palette.data());
 }
+
+std::vector<int> picture_frames(const CheckedFli& fli) {
+    std::vector<int> frames;
+    // Every stored frame but the ring frame.
+    for (size_t i = 0; i + 1 < fli.chunks.size(); ++i) {
+        if (i == 0 || !fli.chunks[i].empty())
+            frames.push_back(1);
+        else
+            ++frames.back();
+    }
+    return frames;
+}

@@ -30,4 +30,7 @@ std::vector<uint8_t> shown(const Picture& picture);
 
 std::vector<uint8_t> read_bytes(const std::string& path);
 
+// The frames each picture of a pass holds: a frame with chunks and the empty frames after it.
+std::vector<int> picture_frames(const CheckedFli& fli);
+
 #endif

@@ -163,15 +163,17 @@ TEST(MakePictures, AnimatedGifGivesItsFramesAndDelays) {
                block(0, 0, 20, 30, 2, 10, 2),  // left half blue, then cleared
                holey});                        // green over what is left, 0.3 s
     const CheckedFli own = make(dir, {dir.path() + "/a.gif"});
-    EXPECT_EQ(own.speed, 7) << "0.1 s is 7 steps";
-    ASSERT_EQ(own.decoded.size(), 6u) << "the 0.3 s frame shown for three steps, and the ring";
+    // 0.1 s, 0.1 s, 0.3 s: at speed 7 (97.6 ms) the loop would be 2.4% short, so speed 1 with
+    // empty frames after each picture: 7, 7 and 22 steps.
+    EXPECT_EQ(own.speed, 1);
+    EXPECT_EQ(picture_frames(own), (std::vector<int>{7, 7, 22}));
+    ASSERT_EQ(own.decoded.size(), 37u);
     EXPECT_EQ(colour_at(own.decoded[0], 160, 100), 'r');
-    EXPECT_EQ(colour_at(own.decoded[1], 40, 100), 'b');
-    EXPECT_EQ(colour_at(own.decoded[1], 280, 100), 'r');
+    EXPECT_EQ(colour_at(own.decoded[7], 40, 100), 'b');
+    EXPECT_EQ(colour_at(own.decoded[7], 280, 100), 'r');
     // Through the hole: red on the right, the cleared left half black.
-    EXPECT_EQ(colour_at(own.decoded[2], 200, 100), 'r');
-    EXPECT_EQ(colour_at(own.decoded[2], 100, 100), '0');
-    EXPECT_TRUE(own.chunks[3].empty() && own.chunks[4].empty());
+    EXPECT_EQ(colour_at(own.decoded[14], 200, 100), 'r');
+    EXPECT_EQ(colour_at(own.decoded[14], 100, 100), '0');
 
     const CheckedFli given = make(dir, {"--fps", "25", dir.path() + "/a.gif"});
     EXPECT_EQ(given.speed, 3) << "40 ms is 3 steps";
@@ -195,10 +197,9 @@ TEST(MakePictures, JpegAndPngWithAlphaAreRead) {
     write_rgba_png(dir.path() + "/b.png", rgba, 320, 200);
     std::string err;
     const CheckedFli png = make(dir, {dir.path() + "/a.png", dir.path() + "/b.png"}, &err);
-    EXPECT_EQ(err,
-              "flitool: warning: some pictures have transparent pixels; they are shown over "
-              "black\n")
-        << "one warning for the run";
+    EXPECT_EQ(err, "flitool: warning: 2 pictures have transparent pixels, shown over black: " +
+                       dir.path() + "/a.png, " + dir.path() + "/b.png\n")
+        << "one warning for the run, naming the pictures";
     ASSERT_FALSE(png.decoded.empty());
     EXPECT_EQ(png.decoded[0].palette[3 * png.decoded[0].pixels[0]], 200 >> 2);
     EXPECT_EQ(png.decoded[0].palette[3 * png.decoded[0].pixels[63999]], 100 >> 2);

@@ -26,4 +26,35 @@ struct GifFrame {
 void write_gif(const std::string& path, int width, int height, const std::vector<uint8_t>& palette,
                const std::vector<GifFrame>& frames);
 
+// A GIF written byte by byte, for what giflib will not write: any LZW code size (1 to 11),
+// no colour table, a frame's pixels left short, no trailer. Pixels are coded as literals.
+struct RawGifFrame {
+    int left, top, width, height;
+    std::vector<uint8_t> indices;  // may be fewer than width x height: the data stop early
+    int delay_hundredths = 10;
+    int min_code = 8;
+    bool interlaced = false;  // `indices` in the order shown; stored interlaced
+    int disposal = 1;         // 1 leave, 2 clear to the background, 3 restore the previous
+    int transparent = -1;
+};
+std::vector<uint8_t> gif_by_hand(int width, int height, const std::vector<uint8_t>& palette,
+                                 const std::vector<RawGifFrame>& frames, bool trailer = true);
+
+// A CMYK JPEG as libjpeg writes one (YCCK, with Adobe's segment, inks stored inverted:
+// 255 is no ink). `cmyk` is four bytes a pixel as stored.
+std::vector<uint8_t> cmyk_jpeg_bytes(const std::vector<uint8_t>& cmyk, int width, int height);
+
+// An animated PNG of RGBA frames, each at its place on the canvas with its delay, blend
+// (0 source, 1 over) and disposal (0 none, 1 background, 2 previous).
+struct ApngFrame {
+    int left, top, width, height;
+    std::vector<uint8_t> rgba;
+    int delay_ms = 100;
+    int blend = 0;
+    int dispose = 0;
+};
+std::vector<uint8_t> apng_bytes(int width, int height, const std::vector<ApngFrame>& frames);
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
 #endif

@@ -14,4 +14,8 @@ struct ToolRun {
 
 ToolRun run_flitool(const std::vector<std::string>& args);
 
+// The same with stderr on a terminal of its own (a pseudo-terminal), as a user at a shell
+// has it; `err` is what the terminal was sent.
+ToolRun run_flitool_on_terminal(const std::vector<std::string>& args);
+
 #endif

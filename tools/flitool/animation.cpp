@@ -61,21 +61,25 @@ fli_writer::Frame frame_between(const Picture* before, const Picture& after) {
 
 std::vector<uint8_t> encode_animation(const std::vector<Picture>& pictures, int16_t speed,
                                       void (*progress)(long done, long total, void* context),
-                                      void* context) {
-    if (pictures.empty() || pictures.size() > 32767) throw ToolError("1 to 32767 frames wanted");
-    const long total = static_cast<long>(pictures.size()) + 1;
+                                      void* context, const std::vector<size_t>* shown) {
+    const size_t count = shown ? shown->size() : pictures.size();
+    if (count == 0 || count > 32767) throw ToolError("1 to 32767 frames wanted");
+    auto picture = [&](size_t k) -> const Picture& { return pictures[shown ? (*shown)[k] : k]; };
+    const long total = static_cast<long>(count) + 1;
     fli_writer::Animation animation;
     animation.header.speed = speed;
     // Each frame depends only on two pictures, so they are encoded on all cores at once; the
     // ring frame last of all.
-    animation.frames.resize(pictures.size());
+    animation.frames.resize(count);
     std::mutex progress_lock;
     long done = 0;
-    parallel_for(pictures.size() + 1, [&](size_t i) {
-        if (i < pictures.size())
-            animation.frames[i] = frame_between(i == 0 ? nullptr : &pictures[i - 1], pictures[i]);
+    parallel_for(count + 1, [&](size_t i) {
+        if (i == count)
+            animation.ring = frame_between(&picture(count - 1), picture(0));
+        else if (i > 0 && shown && (*shown)[i] == (*shown)[i - 1])
+            animation.frames[i] = fli_writer::Frame();  // the same picture: nothing changes
         else
-            animation.ring = frame_between(&pictures.back(), pictures.front());
+            animation.frames[i] = frame_between(i == 0 ? nullptr : &picture(i - 1), picture(i));
         const std::lock_guard<std::mutex> hold(progress_lock);
         if (progress) progress(++done, total, context);
     });

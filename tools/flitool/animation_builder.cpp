@@ -1,9 +1,11 @@
 #include "animation_builder.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
 #include "animation.h"
+#include "frame_timing.h"
 #include "palette_map.h"
 #include "picture.h"
 #include "progress.h"
@@ -33,7 +35,8 @@ std::optional<int> most_common(const std::vector<int>& values) {
 
 }  // namespace
 
-AnimationBuilder::Frame AnimationBuilder::prepare(SourcePicture&& picture) const {
+AnimationBuilder::Frame AnimationBuilder::prepare(SourcePicture&& picture,
+                                                  const Frame* before) const {
     Frame frame;
     const bool screen_sized = picture.width == PICTURE_WIDTH && picture.height == PICTURE_HEIGHT;
     if (screen_sized && picture.paletted) {
@@ -45,6 +48,25 @@ AnimationBuilder::Frame AnimationBuilder::prepare(SourcePicture&& picture) const
         frame.picture.delay_ms = picture.delay_ms;
         frame.picture.fli_speed = picture.fli_speed;
         frame.reduce = !fits_vga_palette(frame.picture.rgb);
+    }
+    if (before && !before->same) {
+        const SourcePicture& a = before->picture;
+        const SourcePicture& b = frame.picture;
+        // Frames kept in VGA colours are the same on screen when their 6-bit values are.
+        const bool vga = !before->reduce && !frame.reduce;
+        const bool same_rgb =
+            a.rgb.size() == b.rgb.size() &&
+            (vga ? std::equal(a.rgb.begin(), a.rgb.end(), b.rgb.begin(),
+                              [](uint8_t x, uint8_t y) { return to_vga(x) == to_vga(y); })
+                 : a.rgb == b.rgb);
+        if (a.paletted == b.paletted && same_rgb && a.indices == b.indices &&
+            (!a.paletted || a.palette == b.palette)) {
+            Frame same;
+            same.same = true;
+            same.picture.delay_ms = b.delay_ms;
+            same.picture.fli_speed = b.fli_speed;
+            return same;
+        }
     }
     return frame;
 }
@@ -68,34 +90,37 @@ std::vector<uint8_t> AnimationBuilder::encode(int16_t default_speed) {
             }
             size_t end = start;
             std::vector<std::vector<uint8_t>> run;
-            for (; end < frames_.size() && frames_[end].reduce; ++end)
-                run.push_back(std::move(frames_[end].picture.rgb));
+            for (; end < frames_.size() && (frames_[end].reduce || frames_[end].same); ++end)
+                if (frames_[end].reduce) run.push_back(std::move(frames_[end].picture.rgb));
             std::vector<SourcePicture> reduced =
                 quantise_frames(run, options_.dither, report, &progress);
+            size_t next = 0;
             for (size_t i = start; i < end; ++i) {
-                frames_[i].picture = std::move(reduced[i - start]);
+                if (!frames_[i].reduce) continue;
+                frames_[i].picture = std::move(reduced[next++]);
                 frames_[i].reduce = false;
             }
             start = end;
         }
     }
 
-    // The speed: the user's, else the delay most pictures have, else the speed most pictures
-    // exported from an animation carry, else the default. A picture shown for several steps is
-    // followed by empty frames, which cost 16 bytes each.
+    // The speed: the user's, else the one that shows each picture for its delay (with empty
+    // frames after those shown longer, 16 bytes each), else the speed most pictures exported
+    // from an animation carry, else the default.
     int16_t speed = default_speed;
     std::vector<int> repeats(frames_.size(), 1);
     if (options_.speed) {
         speed = *options_.speed;
     } else if (const std::optional<int> common = most_common(delays_ms_)) {
-        speed = speed_for_ms(*common);
+        // A picture without a delay among those with one is shown as long as most are.
+        std::vector<double> delays(delays_ms_.begin(), delays_ms_.end());
+        for (double& d : delays)
+            if (d < 0) d = *common;
+        const FrameTiming timing = timing_for_delays(delays, static_cast<long>(MAX_FRAMES));
+        speed = timing.speed;
+        repeats = timing.frames;
         size_t total = 0;
-        for (size_t i = 0; i < frames_.size(); ++i) {
-            if (delays_ms_[i] >= 0)
-                repeats[i] = std::max(
-                    1, static_cast<int>(std::lround(delays_ms_[i] / (speed * SPEED_STEP_MS))));
-            total += static_cast<size_t>(repeats[i]);
-        }
+        for (int r : repeats) total += static_cast<size_t>(r);
         if (total > MAX_FRAMES)
             throw ToolError(
                 "the pictures' delays come to more than 32767 frames; give "
@@ -105,19 +130,26 @@ std::vector<uint8_t> AnimationBuilder::encode(int16_t default_speed) {
     }
 
     std::vector<Picture> pictures;
+    std::vector<size_t> picture_of(frames_.size());  // of each frame, its picture
     {
         Progress progress("mapping frames");
         for (size_t i = 0; i < frames_.size(); ++i) {
             progress.step(static_cast<long>(i + 1), static_cast<long>(frames_.size()));
-            Picture p = map_frame(frames_[i].picture, pictures.empty() ? nullptr : &pictures.back(),
-                                  "frame " + std::to_string(i + 1));
-            for (int r = 1; r < repeats[i]; ++r) pictures.push_back(p);
-            pictures.push_back(std::move(p));
+            if (!frames_[i].same || pictures.empty())
+                pictures.push_back(map_frame(frames_[i].picture,
+                                             pictures.empty() ? nullptr : &pictures.back(),
+                                             "frame " + std::to_string(i + 1)));
+            picture_of[i] = pictures.size() - 1;
             frames_[i].picture = SourcePicture();
         }
     }
+    // Each picture once, and the pass as the pictures in the order they are shown; a short
+    // loop may be several rounds of the pictures.
+    std::vector<size_t> shown;
+    for (size_t k = 0; k < repeats.size(); ++k)
+        for (int r = 0; r < repeats[k]; ++r) shown.push_back(picture_of[k % frames_.size()]);
     Progress encoding("encoding frames");
-    std::vector<uint8_t> file = encode_animation(pictures, speed, report, &encoding);
+    std::vector<uint8_t> file = encode_animation(pictures, speed, report, &encoding, &shown);
     encoding.clear();
     return file;
 }

@@ -29,9 +29,12 @@ class AnimationBuilder {
     struct Frame {
         SourcePicture picture;  // 320x200
         bool reduce = false;    // its colours still to be reduced
+        bool same = false;      // the picture before it again; only its delay is kept
     };
-    // May be called from several threads at once.
-    Frame prepare(SourcePicture&& picture) const;
+    // May be called from several threads at once. With `before` (the latest frame of the same
+    // file that is not `same`), a frame that shows what it shows comes back as `same`, so that
+    // a long animation of small changes the screen cannot show holds one picture.
+    Frame prepare(SourcePicture&& picture, const Frame* before = nullptr) const;
     // Frames in the order they are shown. Throws ToolError past 32767 frames.
     void add(Frame&& frame);
     void add(SourcePicture&& picture) { add(prepare(std::move(picture))); }

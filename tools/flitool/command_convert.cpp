@@ -1,4 +1,6 @@
 // flitool convert: an FLC or FLI file to an FLI file that karvelo plays.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "animation_builder.h"
@@ -19,8 +21,10 @@ const char* const CONVERT_HELP =
     "Makes an FLI file that karvelo plays of an FLC file (magic AF12h: any size, 8-bit\n"
     "colour values) or of an FLI file (to repair or re-encode it). 320x200 frames keep\n"
     "their pixels; other sizes are fitted to the screen as flitool make fits pictures.\n"
-    "Colour values become 6-bit VGA values (v >> 2). The speed is the file's own, to the\n"
-    "nearest step.\n"
+    "Colour values become 6-bit VGA values (v >> 2). An FLI keeps its speed; an FLC's\n"
+    "milliseconds, the header's or a frame's own, are kept to within a step (1/70 s) by\n"
+    "the speed and empty frames. A frame cut short by the end of the file is read when its\n"
+    "chunks are whole; a file cut inside a frame gives the whole frames before it.\n"
     "\n"
     "  --speed N, --fps N, --fill, --stretch, --dither, --force   as for flitool make\n";
 
@@ -65,22 +69,39 @@ int command_convert(const Args& args) {
         }
     }();
     const FlcHeader& h = reader.header();
-    if (!line.build.speed)
-        line.build.speed = h.magic == FLC_MAGIC
-                               ? (h.ms_per_frame <= 0 ? int16_t{0} : speed_for_ms(h.ms_per_frame))
-                               : std::max<int16_t>(h.fli_speed, 0);
+    // An FLI keeps its speed; an FLC's milliseconds, the header's or a frame's own, are kept
+    // as delays, each picture within a step of its time.
+    const bool fli = h.magic != FLC_MAGIC;
+    if (!line.build.speed && fli) line.build.speed = std::max<int16_t>(h.fli_speed, 0);
     AnimationBuilder builder(line.build);
+    std::string lost;
     {
         Progress progress("reading frames");
         try {
             while (reader.next()) {
                 progress.step(reader.frames_read(), h.frames);
-                builder.add(picture_of(reader));
+                SourcePicture p = picture_of(reader);
+                if (!fli) {
+                    const double ms =
+                        reader.frame_delay_ms() > 0 ? reader.frame_delay_ms() : h.ms_per_frame;
+                    p.delay_ms = ms <= 0 ? 0 : static_cast<int>(std::lround(ms));
+                }
+                builder.add(std::move(p));
             }
         } catch (const ToolError& e) {
-            throw ToolError(in + ": " + e.what());
+            // A file cut inside a frame gives the whole frames before it.
+            if (reader.frames_read() == 0) throw ToolError(in + ": " + e.what());
+            lost = e.what();
         }
     }
-    write_file_atomically(out, builder.encode(*line.build.speed));
+    for (const std::string& w : reader.warnings())
+        if (w.rfind("frame ", 0) == 0)
+            std::fprintf(stderr, "flitool: warning: %s: %s\n", in.c_str(), w.c_str());
+    if (!lost.empty())
+        std::fprintf(stderr,
+                     "flitool: warning: %s: %s; the %d whole frames before it are "
+                     "converted\n",
+                     in.c_str(), lost.c_str(), reader.frames_read());
+    write_file_atomically(out, builder.encode(line.build.speed.value_or(0)));
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "player.h"
 #include "png_io.h"
 #include "progress.h"
+#include "source_picture.h"
 #include "tool_error.h"
 
 const char* const FRAMES_HELP =
@@ -54,10 +55,27 @@ std::vector<std::filesystem::path> old_frames(const std::filesystem::path& folde
     return found;
 }
 
+// What to do with a file that is not an FLI: the command for what it is.
+std::string what_instead(const std::string& path) {
+    uint8_t head[8] = {};
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        if (std::fread(head, 1, sizeof head, f) != sizeof head) head[0] = 0;
+        std::fclose(f);
+    }
+    if (head[4] == 0x12 && head[5] == 0xAF)
+        return ": it is an FLC file; make an FLI file of it with flitool convert " + path +
+               " OUT.fli, then take its frames";
+    if (picture_kind(head, sizeof head))
+        return ": it is a picture; make an FLI file of pictures with flitool make OUT.fli " + path;
+    return " (an FLI file is wanted)";
+}
+
 class OpenAnimation {
   public:
     explicit OpenAnimation(const std::string& path) {
         const int16_t opened = open_animation(path.c_str(), &header);
+        if (opened == ST_BAD_TYPE)
+            throw ToolError(path + ": " + status_text(opened) + what_instead(path));
         if (opened < 0) throw ToolError(path + ": " + status_text(opened));
         handle = static_cast<uint16_t>(opened);
     }
@@ -94,7 +112,8 @@ int command_frames(const Args& args) {
     const std::string& path = operands[0];
     const std::filesystem::path folder(operands[1]);
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a directory");
+    if (std::filesystem::is_directory(path, ignored))
+        throw ToolError(path + ": is a folder, not an FLI file");
 
     OpenAnimation animation(path);
     const std::vector<std::filesystem::path> old = old_frames(folder);

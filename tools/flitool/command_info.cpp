@@ -17,6 +17,7 @@
 #include "little_endian.h"
 #include "picture.h"
 #include "player.h"
+#include "source_picture.h"
 #include "speed.h"
 #include "tool_error.h"
 
@@ -209,7 +210,13 @@ std::optional<Refusal> show_frame(std::ifstream& in, long long file_size, int nu
 
 // An FLC file: what it holds, and how to make of it a file karvelo plays.
 void describe_flc(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FlcReader reader{std::vector<uint8_t>(bytes)};
+    FlcReader reader = [&] {
+        try {
+            return FlcReader{std::vector<uint8_t>(bytes)};
+        } catch (const ToolError& e) {
+            throw ToolError(path + ": an FLC file that cannot be converted: " + e.what());
+        }
+    }();
     const FlcHeader& h = reader.header();
     std::string stopped;
     try {
@@ -243,7 +250,11 @@ void describe_flc(const std::string& path, const std::vector<uint8_t>& bytes) {
         std::printf("  largest    frame %d, %zu bytes\n", reader.largest_frame_number(),
                     reader.largest_frame());
     for (const std::string& w : reader.warnings()) std::printf("  warning: %s\n", w.c_str());
-    if (!stopped.empty()) std::printf("  damaged: %s\n", stopped.c_str());
+    if (!stopped.empty() && reader.frames_read() > 0)
+        std::printf("  damaged: %s; convert gives the %d whole frames before it\n", stopped.c_str(),
+                    reader.frames_read());
+    else if (!stopped.empty())
+        std::printf("  damaged: %s; there is nothing to convert\n", stopped.c_str());
     throw ToolError(path +
                     ": an FLC file, which karvelo does not play; make an FLI file of it "
                     "with flitool convert " +
@@ -267,7 +278,8 @@ int command_info(const Args& args) {
     const std::string& path = operands[0];
     std::ifstream in(path, std::ios::binary);
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a directory");
+    if (std::filesystem::is_directory(path, ignored))
+        throw ToolError(path + ": is a folder, not a file");
     if (!in) throw ToolError(path + ": " + std::strerror(errno));
     in.seekg(0, std::ios::end);
     const long long file_size = in.tellg();
@@ -286,6 +298,11 @@ int command_info(const Args& args) {
                                          std::istreambuf_iterator<char>());
         describe_flc(path, bytes);
     }
+    if (const char* picture = picture_kind(raw, sizeof raw))
+        throw ToolError(path + ": " + picture +
+                        ", not an FLI file; make an FLI file of pictures with flitool make "
+                        "OUT.fli " +
+                        path);
     if (le16(raw + 4) != FLI_MAGIC)
         throw ToolError(path + ": not an FLI file, magic " + hex(le16(raw + 4)) +
                         " instead of AF11h (the player says \"" + status_text(ST_BAD_TYPE) + "\")");

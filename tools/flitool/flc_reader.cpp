@@ -6,6 +6,7 @@
 #include "fli.h"
 #include "little_endian.h"
 #include "picture.h"
+#include "source_picture.h"
 #include "speed.h"
 #include "tool_error.h"
 
@@ -76,8 +77,14 @@ FlcReader::FlcReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
         throw ToolError("not an FLC or FLI file, shorter than its 128-byte header");
     const uint8_t* h = bytes_.data();
     header_.magic = le16(h + 4);
-    if (header_.magic != FLC_MAGIC && header_.magic != FLI_MAGIC)
+    if (header_.magic != FLC_MAGIC && header_.magic != FLI_MAGIC) {
+        const char* picture = picture_kind(bytes_.data(), bytes_.size());
+        if (picture)
+            throw ToolError(std::string(picture) +
+                            ", not an FLC or FLI file; make an FLI file of pictures with "
+                            "flitool make OUT.fli PICTURE...");
         throw ToolError("not an FLC or FLI file (magic " + hex(header_.magic) + ")");
+    }
     header_.size = le32(h);
     header_.frames = le16(h + 6);
     header_.depth = le16(h + 12);
@@ -112,6 +119,18 @@ FlcReader::FlcReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
         at_ = header_.frame1;
 }
 
+bool FlcReader::chunks_whole(const uint8_t* frame, size_t room) const {
+    const int chunks = le16(frame + 6);
+    size_t at = FRAME_HEADER_SIZE;
+    for (int c = 0; c < chunks; ++c) {
+        if (room - at < CHUNK_HEADER_SIZE) return false;
+        const uint32_t chunk_size = le32(frame + at);
+        if (chunk_size < CHUNK_HEADER_SIZE || chunk_size > room - at) return false;
+        at += chunk_size;
+    }
+    return true;
+}
+
 void FlcReader::warn_once(const std::string& text) {
     if (std::find(warnings_.begin(), warnings_.end(), text) == warnings_.end())
         warnings_.push_back(text);
@@ -129,23 +148,35 @@ bool FlcReader::next() {
             throw ToolError(at_ >= bytes_.size() ? "the file ends before " + name
                                                  : name + ": its header is cut short");
         const uint8_t* f = bytes_.data() + at_;
-        const uint32_t size = le32(f);
+        uint32_t size = le32(f);
         const uint16_t magic = le16(f + 4);
         if (magic != FLC_PREFIX && magic != FRAME_MAGIC)
             throw ToolError(name + ": magic " + hex(magic) + ", not F1FAh");
         if (size < FRAME_HEADER_SIZE)
             throw ToolError(name + ": its size is below its own 16-byte header");
-        if (size > bytes_.size() - at_)
-            throw ToolError(name + ": cut short, the file ends inside it");
+        const size_t room = bytes_.size() - at_;
         if (magic == FLC_PREFIX) {  // settings of the program that wrote the file
+            if (size > room) throw ToolError(name + ": cut short, the file ends inside it");
             at_ += size;
             continue;
+        }
+        if (size > room) {
+            // Writers pad frames to an even size and some lose the last byte, or the file was
+            // cut: a frame whose chunks all lie whole in what is there is read all the same.
+            if (!chunks_whole(f, room))
+                throw ToolError(name + ": cut short, the file ends inside it");
+            const uint32_t over = static_cast<uint32_t>(size - room);
+            warn_once(name + ": its size runs " + std::to_string(over) +
+                      (over == 1 ? " byte" : " bytes") +
+                      " past the end of the file, but its chunks are whole and are read");
+            size = static_cast<uint32_t>(room);
         }
         if (size > largest_) {
             largest_ = size;
             largest_number_ = number;
         }
         const int chunks = le16(f + 6);
+        frame_delay_ = header_.magic == FLC_MAGIC ? le16(f + 8) : 0;
         const uint8_t* data = f + FRAME_HEADER_SIZE;
         const size_t data_size = size - FRAME_HEADER_SIZE;
         size_t offset = 0;

@@ -52,6 +52,9 @@ class FlcReader {
     // Throws ToolError for a frame that is missing, cut short or not a frame.
     bool next();
     int frames_read() const { return done_; }
+    // The delay the latest frame's header gives in place of the header's speed (FLC: its
+    // milliseconds, 0 where it gives none).
+    int frame_delay_ms() const { return frame_delay_; }
 
     const std::vector<uint8_t>& pixels() const { return pixels_; }        // width x height indices
     const std::array<uint8_t, 768>& palette() const { return palette_; }  // 8-bit values
@@ -65,11 +68,14 @@ class FlcReader {
   private:
     void decode_chunk(uint16_t type, const uint8_t* data, size_t size);
     void warn_once(const std::string& text);
+    // Whether the frame's chunks all lie inside the `room` bytes from its start.
+    bool chunks_whole(const uint8_t* frame, size_t room) const;
 
     std::vector<uint8_t> bytes_;
     FlcHeader header_;
     size_t at_ = 0;  // where the next frame (or prefix chunk) starts
     int done_ = 0;
+    int frame_delay_ = 0;
     std::vector<uint8_t> pixels_;
     std::array<uint8_t, 768> palette_{};
     std::map<uint16_t, ChunkTotal> totals_;

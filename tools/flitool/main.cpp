@@ -1,4 +1,6 @@
 // flitool: makes, inspects and exports FLI files for karvelo, and makes its demo.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -74,6 +76,10 @@ bool wants_help(const Args& args) {
 }
 
 int main(int argc, char** argv) {
+    // Files and pictures of megabytes are read on many threads at once: each is given back to
+    // the system when it is freed, rather than kept in a thread's arena, where freed photos
+    // would add up to far more memory than the ones being read.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     try {
         return run(argc, argv);
     } catch (const ToolError& e) {

@@ -34,6 +34,7 @@ int16_t parse_fps(const std::string& text) {
 CommandLine parse_command_line(const Args& args, const std::string& command) {
     CommandLine line;
     bool options = true;
+    bool fit_given = false;
     auto value = [&](size_t& i, const std::string& name) -> std::string {
         const std::string& a = args[i];
         if (a.size() > name.size() && a.compare(0, name.size() + 1, name + "=") == 0)
@@ -54,10 +55,15 @@ CommandLine parse_command_line(const Args& args, const std::string& command) {
             line.build.speed = parse_speed(value(i, "--speed"));
         } else if (is(a, "--fps")) {
             line.build.speed = parse_fps(value(i, "--fps"));
-        } else if (a == "--fill") {
-            line.build.fit = FitMode::fill;
-        } else if (a == "--stretch") {
-            line.build.fit = FitMode::stretch;
+        } else if (a == "--fill" || a == "--stretch") {
+            const FitMode mode = a == "--fill" ? FitMode::fill : FitMode::stretch;
+            if (fit_given && line.build.fit != mode)
+                throw ToolError(
+                    "--fill and --stretch cannot both be given: --fill crops the "
+                    "picture to the screen's shape, --stretch distorts it to it; "
+                    "choose one");
+            fit_given = true;
+            line.build.fit = mode;
         } else if (a == "--dither") {
             line.build.dither = true;
         } else if (a == "--force") {

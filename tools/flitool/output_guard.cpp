@@ -33,7 +33,9 @@ void check_output(const std::string& out, const std::vector<std::string>& inputs
                   const std::string& command) {
     struct stat target;
     const bool exists = stat(out.c_str(), &target) == 0;
-    if (exists && S_ISDIR(target.st_mode)) throw ToolError(out + ": is a directory");
+    if (exists && S_ISDIR(target.st_mode))
+        throw ToolError(out + ": is a folder; name the FLI file to write (for example " + out +
+                        "/out.fli)");
     if (exists) {
         for (const std::string& in : inputs) {
             struct stat source;
