@@ -42,11 +42,13 @@ timespec to_timespec(uint64_t ns) {
 
 }  // namespace
 
-// The program's time may run a tenth of a second ahead of the host's: a frame's due time,
-// the retrace after it and the picture after that then come in one wake-up, the picture's.
-// A key or a signal ends every sleep at once, the wait for a picture's moment included, so
+// The program's time may run up to a second ahead of the host's: a frame's due time, the
+// retrace after it and the picture after that then come in one wake-up, the picture's, and
+// frames that change nothing on screen cost about two wake-ups a second. Nothing a person
+// sees goes out ahead of its time (a picture waits for its retrace on the host's clock), and
+// a key or a signal ends every sleep at once, the wait for a picture's moment included, so
 // the lead costs a key nothing.
-const uint64_t REAL_LEAD_NS = 100000000;
+const uint64_t REAL_LEAD_NS = 1000000000;
 // Only a backstop: input ends a sleep by itself.
 const uint64_t REAL_IDLE_SLICE_NS = 1000000000;
 

@@ -202,8 +202,8 @@ class HostIdle : public testing::TestWithParam<uint64_t> {
 
 }  // namespace
 
-// No lead holds the program's time to the host's; 100 ms is Linux's and the web page's.
-INSTANTIATE_TEST_SUITE_P(Leads, HostIdle, testing::Values(0, 100 * MS),
+// No lead holds the program's time to the host's; a second is Linux's and the web page's.
+INSTANTIATE_TEST_SUITE_P(Leads, HostIdle, testing::Values(0, 1000 * MS),
                          [](const testing::TestParamInfo<uint64_t>& p) {
                              return std::to_string(p.param / MS) + "ms";
                          });
