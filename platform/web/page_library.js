@@ -9,13 +9,13 @@ mergeInto(LibraryManager.library, {
                 if (woken) return;
                 woken = true;
                 if (Module['wake'] === wake) Module['wake'] = null;
-                document.removeEventListener('visibilitychange', wake);
+                if (typeof document == 'object') document.removeEventListener('visibilitychange', wake);
                 wakeUp();
             }
             // The page calls this on a key, so that the program sees it at once; a page
             // being hidden or shown again ends the wait too, so that the program looks.
             Module['wake'] = wake;
-            document.addEventListener('visibilitychange', wake);
+            if (typeof document == 'object') document.addEventListener('visibilitychange', wake);
             // postTask's delays are not stretched to 4 ms when one wait follows another, as
             // setTimeout's are.
             if (typeof scheduler == 'object' && scheduler.postTask) {

@@ -43,6 +43,13 @@ constexpr uint64_t READ_NS = 40;
 constexpr uint64_t OVERSLEEP_NS = 5000;
 constexpr int CUT_SHORT_EVERY = 7;
 
+// A page has no signals: there the cases are keys alone.
+#ifdef __EMSCRIPTEN__
+constexpr bool WITH_SIGNALS = false;
+#else
+constexpr bool WITH_SIGNALS = true;
+#endif
+
 struct Host {
     uint64_t ns = START_NS;
     int sleeps = 0;
@@ -177,7 +184,7 @@ class HostIdle : public testing::TestWithParam<uint64_t> {
         auto window = std::make_unique<HostWindow>();
         window_ = window.get();
         vpc::set_display(std::move(window));
-        vpc::install_signal_handlers();
+        if (WITH_SIGNALS) vpc::install_signal_handlers();
         vpc::clock_use_host(vpc::HostTime{host_now_ns, host_sleep_until_ns, lead_ns(), SLICE_NS},
                             testing_pc::MIDDAY);
         vpc::reset();
@@ -187,8 +194,10 @@ class HostIdle : public testing::TestWithParam<uint64_t> {
         vpc::clock_use_virtual(testing_pc::MIDDAY);
         vpc::signals_service();
         vpc::keyboard_reset();
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
+        if (WITH_SIGNALS) {
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+        }
     }
     uint64_t lead_ns() const { return GetParam(); }
     uint64_t lead() const { return lead_ns() * vpc::CLOCK_HZ / 1000000000u; }
@@ -241,6 +250,7 @@ TEST_P(HostIdle, AStillPictureSleepsUntilAKeyOrASignal) {
         bool signal;
     };
     for (const Case c : {Case{"key", false}, Case{"signal", true}}) {
+        if (c.signal && !WITH_SIGNALS) continue;
         SCOPED_TRACE(c.what);
         asks = Asks();
         host.sleeps = 0;
@@ -316,6 +326,7 @@ TEST_P(HostIdle, AKeyOrASignalEndsAnySleepAtOnce) {
     for (int16_t speed : {2, 5, 40}) {
         for (uint64_t after_us : {37013u, 70001u, 151777u, 403333u}) {
             for (bool by_signal : {false, true}) {
+                if (by_signal && !WITH_SIGNALS) continue;
                 SCOPED_TRACE(std::to_string(speed) + " " + std::to_string(after_us) +
                              (by_signal ? " signal" : " key"));
                 host.ns += 7 * MS;  // a new phase against the frames and retraces
