@@ -101,15 +101,32 @@ uint16_t bios_video(IntRegs& regs) {
 
 namespace {
 
+// Eight bytes at a time: a C library's memcmp may go a byte at a time (WebAssembly's does),
+// and the picture is compared a few times a frame while the program idles.
+bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    uint64_t differ = 0;
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        for (size_t k = 0; k < 64; k += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i + k, 8);
+            std::memcpy(&y, b + i + k, 8);
+            differ |= x ^ y;
+        }
+        if (differ != 0) return false;
+    }
+    for (; i < n; ++i) differ |= a[i] ^ b[i];
+    return differ == 0;
+}
+
 // `fresh`: compared again whatever was found before (what the repaint itself goes by, as
 // memory may change between any two looks in a test).
 bool picture_differs(VideoState& v, bool fresh) {
     const uint64_t access = access_count();
     if (fresh || v.compared_at != access) {
         v.compared_at = access;
-        v.differs = !v.shown_once ||
-                    std::memcmp(v.shown_pixels, vpc_video_memory, 64000) != 0 ||
-                    std::memcmp(v.shown_dac, dac_entries(), 768) != 0;
+        v.differs = !v.shown_once || !same_bytes(v.shown_pixels, vpc_video_memory, 64000) ||
+                    !same_bytes(v.shown_dac, dac_entries(), 768);
     }
     return v.differs;
 }
