@@ -244,6 +244,56 @@ TEST_P(HostIdle, AWaitSleepsOnceAndEndsAtItsDueMomentNeverBefore) {
     expect_lead_kept();
 }
 
+TEST_P(HostIdle, AWaitThatOnlyReadsTheClockSleepsAsWell) {
+    const TempFile file(one_frame(5));
+    asks.until_ns = host.ns + 2000 * MS;
+
+    // An `until` that never looks at the keys: the waits poll the fine clock alone.
+    EXPECT_EQ(play_animation(file.path().c_str(), -1,
+                             [](int16_t, int16_t, int16_t) -> int16_t {
+                                 asks.clocks.push_back(vpc::clock_now());
+                                 return host.ns < asks.until_ns;
+                             }),
+              ST_OK);
+
+    const size_t frames = asks.clocks.size();
+    ASSERT_GE(frames, 25u);
+    EXPECT_LE(host.sleeps - 2 * host.cut_short, static_cast<int>(frames) + 3);
+    expect_lead_kept();
+}
+
+TEST_P(HostIdle, AWaitAcrossMidnightEndsOnTime) {
+    // Shortly before midnight, the fine clock starting again from 0 on the way: with frames
+    // that wait for their retrace, at some starts (a retrace apart) midnight falls between a
+    // wait's end and the next wait, whose target is then still in the day before.
+    for (uint64_t before_ms = 300; before_ms < 1700; before_ms += 14) {
+        SCOPED_TRACE(before_ms);
+        asks = Asks();
+        host.sleeps = 0;
+        host.cut_short = 0;
+        vpc::clock_use_host(vpc::HostTime{host_now_ns, host_sleep_until_ns, lead_ns(), SLICE_NS},
+                            vpc::CLOCKS_PER_DAY - before_ms * vpc::CLOCK_HZ / 1000);
+        vpc::reset();
+        video_set_mode(MODE_VGA_256);
+        const TempFile file(solid_frames(4, 5));
+        asks.until_ns = host.ns + (before_ms + 300) * MS;
+
+        EXPECT_EQ(play_animation(file.path().c_str(), -1, note_ask), ST_OK);
+
+        ASSERT_GE(asks.clocks.size(), 6u);
+        EXPECT_GT(asks.clocks.back(), vpc::CLOCKS_PER_DAY);
+        // Each ask comes after a frame drawn at the first retrace after its time: every
+        // interval is the speed's to within a retrace, neither a day long nor cut short.
+        const uint64_t refresh = vpc::retrace_start(1) - vpc::retrace_start(0);
+        for (size_t i = 3; i < asks.clocks.size(); ++i) {
+            const uint64_t interval = asks.clocks[i] - asks.clocks[i - 1];
+            EXPECT_GE(interval, 325 * UNIT - refresh) << "ask " << i;
+            EXPECT_LE(interval, 325 * UNIT + refresh) << "ask " << i;
+        }
+        EXPECT_LE(host.sleeps - 2 * host.cut_short, 3 * static_cast<int>(asks.clocks.size()) + 3);
+    }
+}
+
 TEST_P(HostIdle, AStillPictureSleepsUntilAKeyOrASignal) {
     struct Case {
         const char* what;
