@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,9 +20,16 @@ namespace {
 // Without a connection to wait on, a sleep lasts this long at most, so that the window's
 // events are still looked at soon enough.
 constexpr uint64_t LOOK_OFTEN_NS = 10000000;
+// A core that has idled for tens of milliseconds takes 50-250 us to wake: the sleep ends this
+// much early and the rest is waited out on the clock, so that a picture goes out some tens
+// of microseconds after its retrace, for at most this much processor time a sleep.
+constexpr uint64_t FINISH_NS = 120000;
 
 struct Waits {
     int signal_pipe[2] = {-1, -1};
+    // The sleep's end, on a timer of its own: poll's own timeout is given a slack of a
+    // thousandth of its length (a fifth of that for a niced process), tens of microseconds.
+    int timer = -1;
     InputWait kind = InputWait::NONE;
     int fd = -1;
     bool (*pending)() = nullptr;
@@ -59,6 +67,7 @@ void real_clock_start() {
     if (w.signal_pipe[0] < 0 && pipe2(w.signal_pipe, O_NONBLOCK | O_CLOEXEC) == 0) {
         signals_wake(w.signal_pipe[1]);
     }
+    if (w.timer < 0) w.timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
 }
 
 void wait_for_input_on(InputWait kind, int fd, bool (*pending)()) {
@@ -102,16 +111,45 @@ void real_sleep_until_ns(uint64_t wake_ns) {
         return;
     }
     uint64_t wait_ns = wake_ns - now;
-    if (w.kind == InputWait::LOOK_OFTEN) wait_ns = std::min(wait_ns, LOOK_OFTEN_NS);
-    pollfd fds[2];
+    bool finish = true;
+    if (w.kind == InputWait::LOOK_OFTEN && wait_ns > LOOK_OFTEN_NS) {
+        wait_ns = LOOK_OFTEN_NS;
+        finish = false;
+    }
+    if (finish) {
+        if (wait_ns <= FINISH_NS) {
+            while (real_clock_ns() < wake_ns) {
+            }
+            return;
+        }
+        wait_ns -= FINISH_NS;
+    }
+    pollfd fds[3];
     nfds_t count = 0;
     if (w.signal_pipe[0] >= 0) fds[count++] = pollfd{w.signal_pipe[0], POLLIN, 0};
     if (w.kind == InputWait::FD) fds[count++] = pollfd{w.fd, POLLIN, 0};
     const timespec timeout = to_timespec(wait_ns);
-    // A signal that comes while the sleep is being set up leaves its byte in the pipe, and
-    // one that comes to this thread during it interrupts it: either way it ends at once.
-    const int ready = ppoll(fds, count, &timeout, nullptr);
-    if (ready == 0) return;
+    int ready;
+    const itimerspec at = {timespec{0, 0}, to_timespec(now + wait_ns)};
+    if (w.timer >= 0 && timerfd_settime(w.timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
+        fds[count] = pollfd{w.timer, POLLIN, 0};
+        // A signal that comes while the sleep is being set up leaves its byte in the pipe,
+        // and one that comes to this thread during it interrupts it: either way it ends at
+        // once.
+        ready = ppoll(fds, count + 1, nullptr, nullptr);
+        if (ready > 0 && fds[count].revents != 0) {
+            uint64_t expirations;
+            [[maybe_unused]] const ssize_t got = read(w.timer, &expirations, sizeof expirations);
+            --ready;
+        }
+    } else {
+        ready = ppoll(fds, count, &timeout, nullptr);
+    }
+    if (ready == 0) {
+        while (finish && real_clock_ns() < wake_ns) {
+        }
+        return;
+    }
     // Ended by a signal, by its handler's byte or by the handler interrupting the wait:
     // the byte is used up either way, so that the next sleep is not ended by it.
     if (w.signal_pipe[0] >= 0) {

@@ -5,13 +5,15 @@ mergeInto(LibraryManager.library, {
     web_yield: function (ms) {
         return Asyncify.handleSleep(function (wakeUp) {
             var woken = false;
-            function wake() {
+            function end(timeUp) {
                 if (woken) return;
                 woken = true;
                 if (Module['wake'] === wake) Module['wake'] = null;
                 if (typeof document == 'object') document.removeEventListener('visibilitychange', wake);
-                wakeUp();
+                wakeUp(timeUp);
             }
+            function wake() { end(0); }
+            function timeUp() { end(1); }
             // The page calls this on a key, so that the program sees it at once; a page
             // being hidden or shown again ends the wait too, so that the program looks.
             Module['wake'] = wake;
@@ -19,9 +21,9 @@ mergeInto(LibraryManager.library, {
             // postTask's delays are not stretched to 4 ms when one wait follows another, as
             // setTimeout's are.
             if (typeof scheduler == 'object' && scheduler.postTask) {
-                scheduler.postTask(wake, { delay: ms });
+                scheduler.postTask(timeUp, { delay: ms });
             } else {
-                setTimeout(wake, ms);
+                setTimeout(timeUp, ms);
             }
         });
     },

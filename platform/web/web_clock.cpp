@@ -66,15 +66,17 @@ uint64_t real_time_of_day_ns() {
 
 void real_sleep_until_ns(uint64_t wake_ns) {
     const uint64_t now = page_ns();
+    bool time_up = true;
     if (wake_ns > now) {
         const uint64_t ms = (std::max(wake_ns - now, STEP_NS) + NS_PER_MS - 1) / NS_PER_MS;
-        web_yield(static_cast<double>(ms));
+        time_up = web_yield(static_cast<double>(ms)) != 0;
     }
-    // The time waited for has come, unless a key ended the wait sooner; never beyond the
-    // page's own time.
+    // The time waited for has come when the browser's timer says so (a coarse
+    // performance.now() may read a little short of it), or as far as the page's clock has
+    // gone when a key ended the wait sooner.
     const uint64_t after = page_ns();
-    reached_ns =
-        std::max({reached_ns, std::min(wake_ns, after), after > STEP_NS ? after - STEP_NS : 0});
+    reached_ns = std::max({reached_ns, time_up ? wake_ns : std::min(wake_ns, after),
+                           after > STEP_NS ? after - STEP_NS : 0});
 }
 
 }  // namespace vpc
