@@ -71,11 +71,13 @@ void real_sleep_until_ns(uint64_t wake_ns) {
         const uint64_t ms = (std::max(wake_ns - now, STEP_NS) + NS_PER_MS - 1) / NS_PER_MS;
         time_up = web_yield(static_cast<double>(ms)) != 0;
     }
-    // The time waited for has come when the browser's timer says so (a coarse
-    // performance.now() may read a little short of it), or as far as the page's clock has
-    // gone when a key ended the wait sooner.
+    // The time waited for has come when the browser's timer says so and the page's clock
+    // agrees to within its coarseness (performance.now() may read a little short of it);
+    // otherwise, as when a key ended the wait sooner, as far as the page's clock has gone,
+    // never beyond it.
     const uint64_t after = page_ns();
-    reached_ns = std::max({reached_ns, time_up ? wake_ns : std::min(wake_ns, after),
+    const bool come = time_up && after + NS_PER_MS >= wake_ns;
+    reached_ns = std::max({reached_ns, come ? wake_ns : std::min(wake_ns, after),
                            after > STEP_NS ? after - STEP_NS : 0});
 }
 
