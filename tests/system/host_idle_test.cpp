@@ -167,6 +167,15 @@ fli_writer::Bytes one_frame(int16_t speed) {
     return anim.bytes();
 }
 
+// Frame 1 and a ring frame that draws it again, whole, after its retrace.
+fli_writer::Bytes redrawn_frame(int16_t speed) {
+    fli_writer::Animation anim;
+    anim.header.speed = speed;
+    anim.add_frame().chunk(CHUNK_COPY, fli_writer::Bytes(SCREEN_BYTES, 7));
+    anim.add_ring().chunk(CHUNK_COPY, fli_writer::Bytes(SCREEN_BYTES, 7));
+    return anim.bytes();
+}
+
 // A frame count of 0: frame 1 stays, and the player asks for a key and nothing else.
 fli_writer::Bytes still_picture() {
     fli_writer::Animation anim;
@@ -241,6 +250,28 @@ TEST_P(HostIdle, AWaitSleepsOnceAndEndsAtItsDueMomentNeverBefore) {
     ASSERT_LE(window_->shown.size(), 2u);
     EXPECT_LE(window_->shown.back().asks_before, 2u);
     EXPECT_LE(host.sleeps - 2 * host.cut_short, static_cast<int>(frames) + 3);
+    expect_lead_kept();
+}
+
+TEST_P(HostIdle, FramesThatLeaveThePictureAsItIsWakeOnlyForThemAndSendNothing) {
+    const TempFile file(redrawn_frame(5));
+    asks.until_ns = host.ns + 3000 * MS;
+
+    EXPECT_EQ(play_animation(file.path().c_str(), -1, note_ask), ST_OK);
+
+    const int frames = static_cast<int>(asks.clocks.size());
+    ASSERT_GE(frames, 40);
+    // Frame 1's picture (and the black of the mode set before it), nothing for the ring
+    // frames; without a lead a wake-up for each frame's time and one for its retrace.
+    ASSERT_LE(window_->shown.size(), 2u);
+    EXPECT_LE(window_->shown.back().asks_before, 2u);
+    // With a lead, the program runs on through frames that show nothing: the host wakes
+    // about twice a second, not once a frame.
+    if (lead_ns() > 0) {
+        EXPECT_LE(host.sleeps - 2 * host.cut_short, 3 * 2 + 3);
+    } else {
+        EXPECT_LE(host.sleeps - 2 * host.cut_short, 2 * frames + 3);
+    }
     expect_lead_kept();
 }
 
