@@ -3,25 +3,41 @@
 // the time from a file's bytes arriving to its first frame on screen. Then <karvelo-player>
 // on a host page beside the same animation as a GIF and as a VP9 video (made here from the
 // demo's frames with flitool and ffmpeg): two of each in view and scrolled out of view, and
-// navigation to the first picture, cold.
+// navigation to the first picture, cold. At 1920x1080, also the wake-ups a second of the
+// renderer's main thread (its voluntary context switches, from /proc/PID/status) and the CPU
+// of renderer and GPU process together, for a real speed-5 animation (fixtures/speed5.fli), a
+// still picture (a frame count of 0) and a one-frame file, beside the same animation as a PNG,
+// a GIF and a lossless VP9 video (fixtures/speed5.png, .gif, .webm) and, with --old, an older
+// build of the page.
 //
-//   node bench/web.mjs BUILD [SECONDS [PART]]    BUILD: the web build (its web/ and
-//                                                fixtures/); PART: page or element, for
-//                                                only those figures
+//   node bench/web.mjs BUILD [SECONDS [PART]] [--old OLD_BUILD]
+//                                    BUILD: the web build (its web/ and fixtures/); PART:
+//                                    page or element, for only those figures
 //
+// Targets: a still picture at most 0.5% of a core (renderer and GPU process); the animation
+// at most 0.6x the VP9 video's CPU and at most its frames a second plus 10 wake-ups a second;
+// two players out of view at most 0.2% of a core more than an empty page; navigation to the
+// first picture within 50 ms.
 // Prints "label: value" lines for bench/run; a figure off its target ends in MISS, and the
 // status is then 1.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { Browser } from '../tests/web/cdp.mjs';
 import { serve } from '../tests/web/serve.mjs';
 
-const build = resolve(process.argv[2] || 'build-web');
-const seconds = Number(process.argv[3] || 10);
-const part = process.argv[4] || 'all';
+const argv = process.argv.slice(2);
+const oldAt = argv.indexOf('--old');
+const oldBuild = oldAt >= 0 ? resolve(argv.splice(oldAt, 2)[1]) : null;
+const build = resolve(argv[0] || 'build-web');
+const seconds = Number(argv[1] || 10);
+const part = argv[2] || 'all';
+const STILL_TARGET = 0.5;  // % of a core, renderer and GPU process
+const VIDEO_RATIO_TARGET = 0.6;
+const EXTRA_WAKEUPS_TARGET = 10;  // a second, beyond the frames shown
+const SPEED5_FPS = 1193182 / (5 * 65 * 256);
 const SIZES = [[1920, 1080], [1280, 720]];
 const FIRST_FRAME_TARGET_MS = 200;
 const NAVIGATION_TARGET_MS = 50;
@@ -42,13 +58,28 @@ const WAKE_LOOP = 'data:text/html,<script>(async () => { for (;;) await new Prom
 
 async function cpuTimes(browser) {
     const { processInfo } = await browser.send('SystemInfo.getProcessInfo');
-    return new Map(processInfo.map((p) => [p.id, p]));
+    return new Map(processInfo.map((p) => [p.id, { ...p, switches: voluntarySwitches(p.id) }]));
 }
+
+// The process's main thread's voluntary context switches: its wake-ups.
+function voluntarySwitches(pid) {
+    try {
+        const status = readFileSync(`/proc/${pid}/status`, 'latin1');
+        return Number(/voluntary_ctxt_switches:\s*(\d+)/.exec(status)[1]);
+    } catch {
+        return 0;
+    }
+}
+
 
 // Shares of one core over `seconds`, by process kind, in a browser of its own; the page's
 // renderer is the one renderer that is busy (the others hold nothing). With `shows`, also the
 // mean time between pictures drawn, against the animation's own interval.
-async function measure(url, width, height, { player = true, shows = false } = {}) {
+async function measure(url, width, height, options = {}) {
+    return (await measureFigures(url, width, height, options)).line;
+}
+
+async function measureFigures(url, width, height, { player = true, shows = false } = {}) {
     const browser = await Browser.launch();
     try {
         const page = await browser.newPage({ width, height });
@@ -67,10 +98,17 @@ async function measure(url, width, height, { player = true, shows = false } = {}
             throw new Error(`${url} stopped playing during the measurement`);
         }
         const used = { renderer: 0, GPU: 0, browser: 0 };
+        let wakeups = 0;
         for (const [id, p] of after) {
             const delta = p.cpuTime - (before.get(id)?.cpuTime ?? 0);
-            if (p.type === 'renderer') used.renderer = Math.max(used.renderer, delta);
-            else if (p.type in used) used[p.type] += delta;
+            if (p.type === 'renderer') {
+                if (delta >= used.renderer) {
+                    used.renderer = delta;
+                    wakeups = (p.switches - (before.get(id)?.switches ?? 0)) / wall;
+                }
+            } else if (p.type in used) {
+                used[p.type] += delta;
+            }
         }
         const pc = (v) => `${((100 * v) / wall).toFixed(1)}%`;
         let line = `renderer ${pc(used.renderer)}, GPU process ${pc(used.GPU)}, browser ${pc(used.browser)}`;
@@ -78,7 +116,7 @@ async function measure(url, width, height, { player = true, shows = false } = {}
             const mean = (times[times.length - 1] - times[0]) / (times.length - 1);
             line += `; a picture every ${mean.toFixed(2)} ms (its own: ${DEMO_INTERVAL_MS.toFixed(2)} ms)`;
         }
-        return line;
+        return { line, page: (100 * (used.renderer + used.GPU)) / wall, wakeups };
     } finally {
         await browser.close();
     }
@@ -103,6 +141,63 @@ async function firstFrame(browser, url, loads = 7) {
     if (miss) process.exitCode = 1;
     return `drawn ${median(shown).toFixed(0)} ms, on screen ${onScreen.toFixed(0)} ms ` +
         `(median of ${loads} loads; target: under ${FIRST_FRAME_TARGET_MS} ms)${miss}`;
+}
+
+// Pages that show the peers over the area the player's canvas takes: 4:3, the viewport's
+// height, black around.
+function peerPages(fixtures) {
+    const style = '<style>html,body{margin:0;height:100%;background:#000;overflow:hidden}' +
+        'body{display:flex;align-items:center;justify-content:center}' +
+        '#p{height:100vh;aspect-ratio:4/3;image-rendering:pixelated}</style>';
+    const pages = {
+        'peer-png.html': '<img id="p" src="speed5.png">',
+        'peer-gif.html': '<img id="p" src="speed5.gif">',
+        'peer-vp9.html': '<video id="p" src="speed5.webm" autoplay loop muted playsinline></video>',
+    };
+    for (const [name, body] of Object.entries(pages)) {
+        writeFileSync(join(fixtures, name), `<!doctype html>${style}${body}`);
+    }
+    // A still picture: the one-frame file with a frame count of 0.
+    const still = readFileSync(join(fixtures, 'still.fli'));
+    still.writeInt16LE(0, 6);
+    writeFileSync(join(fixtures, 'still-zero.fli'), still);
+}
+
+// Idle and animation figures at 1920x1080, beside the peers and the older page.
+async function idleFigures(site) {
+    const [w, h] = [1920, 1080];
+    const row = (name, f, extra = '') => console.log(`page ${name}, 1920x1080, ${seconds} s: ${f.line}; ` +
+        `renderer and GPU ${f.page.toFixed(2)}%, ${f.wakeups.toFixed(1)} wake-ups a second${extra}`);
+    const judge = (met, text) => {
+        if (!met) process.exitCode = 1;
+        return ` (target ${text})${met ? '' : ' MISS'}`;
+    };
+    const karvelo = (prefix, file) => `${site.url}${prefix}?src=/fixtures/${file}`;
+    const withAnimation = existsSync(join(build, 'fixtures', 'speed5.webm'));
+    let video = null;
+    if (withAnimation) {
+        for (const [name, page] of [['PNG', 'peer-png.html'], ['GIF', 'peer-gif.html'], ['VP9 video', 'peer-vp9.html']]) {
+            const f = await measureFigures(`${site.url}fixtures/${page}`, w, h, { player: false });
+            row(`speed5 as ${name}`, f);
+            if (name === 'VP9 video') video = f;
+        }
+    }
+    const cases = [['still picture (frame count 0)', 'still-zero.fli', 'still'],
+        ['one-frame file', 'still.fli', 'still']];
+    if (withAnimation) cases.unshift(['speed5.fli', 'speed5.fli', 'animation']);
+    for (const [name, file, kind] of cases) {
+        if (oldBuild) row(`${name}, before`, await measureFigures(karvelo('old/', file), w, h));
+        const f = await measureFigures(karvelo('', file), w, h);
+        if (kind === 'still') {
+            row(name, f, judge(f.page <= STILL_TARGET, `at most ${STILL_TARGET}% of a core`));
+        } else {
+            const ratio = video && video.page > 0 ? f.page / video.page : Infinity;
+            row(name, f, `; ${ratio.toFixed(2)}x the VP9 video's CPU` +
+                judge(ratio <= VIDEO_RATIO_TARGET, `at most ${VIDEO_RATIO_TARGET}x`) +
+                judge(f.wakeups <= SPEED5_FPS + EXTRA_WAKEUPS_TARGET,
+                    `at most ${SPEED5_FPS.toFixed(1)} + ${EXTRA_WAKEUPS_TARGET} wake-ups a second`));
+        }
+    }
 }
 
 // The demo as its peers show it: a GIF (one palette, no dithering: the same pixels) and a
@@ -253,9 +348,15 @@ async function elementFigures(base) {
 
 const peers = mkdtempSync(join(tmpdir(), 'karvelo-peers-'));
 makePeers(peers);
-const site = await serve({ '/': join(build, 'web'), '/fixtures/': join(build, 'fixtures'), '/peers/': peers });
+peerPages(join(build, 'fixtures'));
+const mounts = { '/': join(build, 'web'), '/fixtures/': join(build, 'fixtures'), '/peers/': peers };
+if (oldBuild) mounts['/old/'] = join(oldBuild, 'web');
+const site = await serve(mounts);
 try {
-    if (part !== 'element') await pageFigures(site.url);
+    if (part !== 'element') {
+        await idleFigures(site);
+        await pageFigures(site.url);
+    }
     if (part !== 'page') await elementFigures(site.url);
 } finally {
     site.server.close();

@@ -3,14 +3,18 @@
 // area in the same run.
 //
 //   bench_window [--seconds N] [--size WxH]... [--no-ffplay] [--no-targets] [--env NAME=VALUE]...
-//                KARVELO DEMO
+//                [--animation FILE.fli] [--old OLD_KARVELO] KARVELO DEMO
 //   bench_window --start-stop [--trials N] [--size WxH]... [--no-targets] KARVELO
 //
 // For each screen size (1920x1080 and 3840x2160 unless --size is given): the demo DEMO, a
-// full-screen file at speed 0 (a new COPY picture every frame) and a still picture (one frame,
-// then an empty ring frame). For each: CPU share of one core over N seconds (default 10) after
-// a two-second start, threads, peak resident memory, and the X server's CPU beside it. Then
-// the still picture is started again a few times and stopped by a key: the time from the key
+// full-screen file at speed 0 (a new COPY picture every frame), the animation of --animation
+// if given (a real one at speed 5, say), a still picture (a frame count of 0: frame 1 and
+// nothing after it) and a one-frame file (frame 1, then an empty ring frame at speed 5). For
+// each: CPU share of one core over N seconds (default 10) after a two-second start, wake-ups
+// a second (the voluntary context switches of the process's main thread, from
+// /proc/PID/status, and of all its threads), threads, peak resident memory, and the X
+// server's CPU beside it; with --old, the same for an older karvelo in the same run. Then the
+// one-frame file is started again a few times and stopped by a key: the time from the key
 // reaching the window to the window's first change (playback has stopped and the program is
 // closing it), and to the program's exit, both as an X client watching the window sees them.
 //
@@ -23,12 +27,13 @@
 // Then a missing file: how long the run takes and how many windows it maps.
 // Targets: launch to picture within 120 ms, key to screen back within 30 ms (medians).
 //
-// Targets: at most 0.25x ffplay's CPU for each animated case, at most 3% of one core for the
-// still picture, under 60 MB resident (the peak of the process and of any child it waited for,
-// as wait4 gives it). A figure that misses its target ends in "MISS" and the program exits with
-// status 3; --no-targets judges nothing. --env sets a variable for karvelo alone
-// (SDL_RENDER_DRIVER=opengl measures the OpenGL road); the road taken is read from the
-// libraries the process has mapped.
+// Targets: at most 0.25x ffplay's CPU for each animated case, and at most the frames it shows
+// a second plus 10 wake-ups a second; for the still picture and the one-frame file at most
+// 0.3% of one core and 5 wake-ups a second; under 60 MB resident (the peak of the process and
+// of any child it waited for, as wait4 gives it). A figure that misses its target ends in
+// "MISS" and the program exits with status 3; --no-targets judges nothing. --env sets a
+// variable for karvelo alone (SDL_RENDER_DRIVER=opengl measures the OpenGL road); the road
+// taken is read from the libraries the process has mapped.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,7 +63,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double RATIO_TARGET = 0.25;
-constexpr double STILL_TARGET = 3.0;  // % of one core
+constexpr double STILL_TARGET = 0.3;  // % of one core
+constexpr double STILL_WAKEUPS_TARGET = 5;  // a second
+constexpr double EXTRA_WAKEUPS_TARGET = 10;  // a second, beyond the frames shown
 constexpr double RESIDENT_TARGET_MB = 60.0;
 constexpr int KEY_TRIALS = 12;
 
@@ -118,6 +125,27 @@ double cpu_seconds(pid_t pid) {
     return total;
 }
 
+// Voluntary context switches: each is a sleep the thread went into, and so a wake-up.
+double voluntary_switches(const std::string& status_path) {
+    std::ifstream in(status_path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atof(line.c_str() + 24);
+    }
+    return 0;
+}
+
+// The main thread's (what /proc/PID/status shows) and all threads' together.
+std::pair<double, double> switches(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    double all = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(proc + "/task", error)) {
+        all += voluntary_switches((task.path() / "status").string());
+    }
+    return {voluntary_switches(proc + "/status"), all};
+}
+
 int threads(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -161,6 +189,8 @@ struct Run {
     bool ok = false;
     double cpu = 0;     // % of one core
     double server = 0;  // the X server's, % of one core
+    double wakeups = 0;      // a second, the main thread's
+    double all_wakeups = 0;  // a second, all threads' 
     int threads = 0;
     double resident = 0;  // MiB
     std::string road;
@@ -174,13 +204,17 @@ Run measure(const std::vector<std::string>& args, const std::vector<std::string>
     if (waitpid(pid, nullptr, WNOHANG) != 0) return r;
     const double before = cpu_seconds(pid);
     const double server_before = cpu_seconds(xvfb);
+    const auto switches_before = switches(pid);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double used = cpu_seconds(pid) - before;
     const double server_used = cpu_seconds(xvfb) - server_before;
+    const auto switches_after = switches(pid);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     r.cpu = 100.0 * used / wall;
     r.server = 100.0 * server_used / wall;
+    r.wakeups = (switches_after.first - switches_before.first) / wall;
+    r.all_wakeups = (switches_after.second - switches_before.second) / wall;
     r.threads = threads(pid);
     r.road = road(pid);
     if (waitpid(pid, nullptr, WNOHANG) != 0) return r;
@@ -660,13 +694,30 @@ fli_writer::Bytes colours(int turn) {
     return c;
 }
 
-fli_writer::Bytes still_file() {
+// Frame 1, then an empty ring frame (a one-frame file), or nothing after frame 1 (a frame
+// count of 0: a still picture).
+fli_writer::Bytes still_file(bool ring) {
     fli_writer::Animation anim;
     fli_writer::Bytes pixels(SCREEN_BYTES);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 320 + i / 320);
     anim.add_frame().chunk(CHUNK_COLOR, colours(0)).chunk(CHUNK_COPY, pixels);
-    anim.add_ring();
+    if (ring) {
+        anim.add_ring();
+    } else {
+        anim.header.frames = 0;
+    }
     return anim.bytes();
+}
+
+// Frames a second that a file shows: one a retrace at speed 0, else its header's speed.
+double frames_a_second(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    uint8_t header[18] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const int speed = static_cast<int16_t>(header[16] | header[17] << 8);
+    constexpr double REFRESH_HZ = 25175000.0 / (800 * 449);
+    if (speed <= 0) return REFRESH_HZ;
+    return std::min(REFRESH_HZ, 1193182.0 / (speed * 65.0 * 256.0));
 }
 
 // Speed 0: frames back to back, each a whole new picture.
@@ -697,8 +748,14 @@ void report(const std::string& what, const std::string& who, const Run& r,
             const std::string& judgement = "") {
     std::printf("%s, %s CPU: %s of one core, %d thread%s, X server %s%s%s\n", what.c_str(),
                 who.c_str(), percent(r.cpu).c_str(), r.threads, r.threads == 1 ? "" : "s",
-                percent(r.server).c_str(), who == "karvelo" ? (", " + r.road).c_str() : "",
+                percent(r.server).c_str(), who == "ffplay" ? "" : (", " + r.road).c_str(),
                 judgement.c_str());
+}
+
+void report_wakeups(const std::string& what, const std::string& who, const Run& r,
+                    const std::string& judgement = "") {
+    std::printf("%s, %s wake-ups: %.1f a second (all threads %.1f)%s\n", what.c_str(),
+                who.c_str(), r.wakeups, r.all_wakeups, judgement.c_str());
 }
 
 }  // namespace
@@ -711,6 +768,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     bool start_stop_only = false;
     int trials = 9;
+    std::string animation, old;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--seconds" && i + 1 < argc) {
@@ -728,6 +786,10 @@ int main(int argc, char** argv) {
             trials = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--env" && i + 1 < argc) {
             env.push_back(argv[++i]);
+        } else if (a == "--animation" && i + 1 < argc) {
+            animation = argv[++i];
+        } else if (a == "--old" && i + 1 < argc) {
+            old = argv[++i];
         } else {
             positional.push_back(a);
         }
@@ -742,7 +804,8 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: bench_window [--seconds N] [--size WxH]... [--no-ffplay] [--no-targets] "
-            "[--env NAME=VALUE]... KARVELO DEMO.fli\n"
+            "[--env NAME=VALUE]... [--animation FILE.fli] [--old OLD_KARVELO] KARVELO "
+            "DEMO.fli\n"
             "       bench_window --start-stop [--trials N] [--size WxH]... [--no-targets] "
             "KARVELO\n");
         return 2;
@@ -754,8 +817,10 @@ int main(int argc, char** argv) {
     std::string dir_pattern = (std::filesystem::temp_directory_path() / "karvelo-XXXXXX").string();
     const std::string dir = mkdtemp(dir_pattern.data());
     const std::string still = dir + "/still.fli";
+    const std::string one_frame = dir + "/one-frame.fli";
     const std::string full = dir + "/full-speed0.fli";
-    write_file(still, still_file());
+    write_file(still, still_file(false));
+    write_file(one_frame, still_file(true));
     write_file(full, full_screen_file());
 
     int status = 0;
@@ -776,9 +841,15 @@ int main(int argc, char** argv) {
             std::string name, path;
             bool still;
         };
-        for (const Case& c :
-             {Case{std::filesystem::path(demo).filename().string(), demo, false},
-              Case{"full screen, speed 0", full, false}, Case{"still picture", still, true}}) {
+        std::vector<Case> cases = {Case{std::filesystem::path(demo).filename().string(), demo, false},
+                                   Case{"full screen, speed 0", full, false}};
+        if (!animation.empty()) {
+            cases.push_back(Case{std::filesystem::path(animation).filename().string(), animation,
+                                 false});
+        }
+        cases.push_back(Case{"still picture (frame count 0)", still, true});
+        cases.push_back(Case{"one-frame file", one_frame, true});
+        for (const Case& c : cases) {
             const std::string what = size + " " + c.name;
             const Run k = measure({karvelo, c.path}, env, xvfb, seconds);
             if (!k.ok) {
@@ -786,8 +857,27 @@ int main(int argc, char** argv) {
                             target("to play and stop", false).c_str());
                 continue;
             }
+            if (!old.empty()) {
+                const Run o = measure({old, c.path}, env, xvfb, seconds);
+                if (o.ok) {
+                    report(what, "karvelo before", o);
+                    report_wakeups(what, "karvelo before", o);
+                }
+            }
             if (c.still) {
-                report(what, "karvelo", k, target("at most 3% of one core", k.cpu <= STILL_TARGET));
+                report(what, "karvelo", k, target("at most 0.3% of one core", k.cpu <= STILL_TARGET));
+                report_wakeups(what, "karvelo", k,
+                               target("at most 5 a second", k.wakeups <= STILL_WAKEUPS_TARGET));
+            } else {
+                const double shown = frames_a_second(c.path);
+                char text[64];
+                std::snprintf(text, sizeof text, "at most %.1f + %.0f a second", shown,
+                              EXTRA_WAKEUPS_TARGET);
+                report(what, "karvelo", k);
+                report_wakeups(what, "karvelo", k,
+                               target(text, k.wakeups <= shown + EXTRA_WAKEUPS_TARGET));
+            }
+            if (c.path == one_frame) {
                 const KeyTrials t = key_trials(karvelo, c.path, env, display, KEY_TRIALS);
                 if (t.stopped_ms.size() == KEY_TRIALS) {
                     std::printf(
@@ -801,8 +891,6 @@ int main(int argc, char** argv) {
                                 t.stopped_ms.size(), KEY_TRIALS,
                                 target("every one", false).c_str());
                 }
-            } else {
-                report(what, "karvelo", k);
             }
             if (!c.still && with_ffplay) {
                 const Run f = measure({"ffplay", "-loglevel", "quiet", "-nostats", "-noborder",
@@ -811,6 +899,7 @@ int main(int argc, char** argv) {
                                       {}, xvfb, seconds);
                 if (f.ok && f.cpu > 0) {
                     report(what, "ffplay", f);
+                    report_wakeups(what, "ffplay", f);
                     const double ratio = k.cpu / f.cpu;
                     std::printf("%s, karvelo / ffplay CPU: %.3fx%s\n", what.c_str(), ratio,
                                 target("at most 0.25x", ratio <= RATIO_TARGET).c_str());

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "far_memory.h"
+#include "idle_platform.h"
 
 // The register block of the interrupt gate, in the order the gate loads and stores it.
 struct IntRegs {
@@ -43,6 +44,10 @@ void port_out(uint16_t port, uint8_t value);
 // One line of code page 437 text on standard output, end of line added by the platform.
 // A line that cannot be written is dropped.
 void write_line(const char* text);
+
+// fine_wait_hint(target), from the platform's idle_platform.h: the program is about to poll
+// the key buffer and the fine clock, and nothing else, until the fine clock reads `target`.
+// A hosted machine may sleep until then (or until a key comes); on a real PC it is nothing.
 
 // Heap blocks of up to 65,535 bytes; a null FarPtr when none can be had.
 FarPtr heap_alloc(uint16_t size);

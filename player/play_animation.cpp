@@ -18,6 +18,7 @@ struct Pacing {
 // so a wait that straddles midnight still ends near its due time.
 bool wait_for(Pacing* pacing, FineTime target, UntilFn until, int16_t shown, int16_t frames,
               int16_t passes) {
+    fine_wait_hint(target);
     FineTime now;
     do {
         if (!until(shown, frames, passes)) return false;

@@ -2,6 +2,8 @@
 // any key does and the display mode is put back.
 #include "signals.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 
@@ -11,8 +13,17 @@ namespace vpc {
 namespace {
 
 std::atomic<int> pending_breaks{0};
+std::atomic<int> wake_fd{-1};
 
-extern "C" void on_stop_signal(int) { pending_breaks.fetch_add(1); }
+extern "C" void on_stop_signal(int) {
+    pending_breaks.fetch_add(1);
+    const int fd = wake_fd.load();
+    if (fd >= 0) {
+        const char byte = 1;
+        // A full pipe has a byte in it already: the sleeper wakes all the same.
+        [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+    }
+}
 
 }  // namespace
 
@@ -27,6 +38,8 @@ void install_signal_handlers() {
     // A closed pipe on standard output must not end the program; the line is dropped.
     signal(SIGPIPE, SIG_IGN);
 }
+
+void signals_wake(int fd) { wake_fd.store(fd); }
 
 void signals_service() {
     // Signals close together make one key: one is enough to stop.

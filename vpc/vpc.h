@@ -37,6 +37,10 @@ void refresh_reset();
 
 uint16_t current_video_mode();
 
+// The start of the retrace at which the picture next goes to the display, or NEVER while
+// video memory and the DAC show what it shows already.
+uint64_t picture_due();
+
 // The clock at which INT 1Ah last gave the tick count: where a fine-clock reading was taken.
 uint64_t last_tick_count_read();
 

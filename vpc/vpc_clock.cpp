@@ -85,11 +85,15 @@ uint64_t clock_now() {
     return std::max(host_clock(), s.ahead);
 }
 
-void clock_catch_up(uint64_t when) {
+bool clock_catch_up(uint64_t when, const std::function<bool()>& woken) {
     const ClockState& s = state();
-    if (s.is_virtual) return;
-    // A signal may end a sleep early.
-    while (host_clock() < when) s.host.sleep_until_ns(host_ns_at(when));
+    if (s.is_virtual) return true;
+    // Input or a signal may end a sleep early.
+    while (host_clock() < when) {
+        s.host.sleep_until_ns(host_ns_at(when));
+        if (woken && host_clock() < when && woken()) return false;
+    }
+    return true;
 }
 
 void clock_run_due_events() {
@@ -140,18 +144,19 @@ void idle_until(uint64_t when, const std::function<bool()>& woken) {
         const uint64_t host = host_clock();
         const uint64_t now = std::max(host, s.ahead);
         if (now >= when) return;
-        const uint64_t stop = std::min(when, next_event_time());
+        // A picture that is to go out on the way is a moment of its own: it must not be
+        // jumped past, and the host must reach it.
+        const uint64_t stop = std::min({when, next_event_time(), picture_due()});
         if (stop <= host + s.lead) {
             // Nothing the program can see changes before `stop`, and it may be that far
             // ahead: no need to wait for the host.
             s.ahead = std::max(s.ahead, stop);
         } else {
-            // Until the host has caught up with the program, or has come within the lead
-            // of `stop`, and a slice at most.
+            // Until the host has come within half the lead of `stop`, so that what follows
+            // it closely (the retrace after a frame's due time, the picture after that) is
+            // reached without another sleep; a slice at most.
             uint64_t wake_ns = s.host.now_ns() + s.host.slice_ns;
-            if (stop != NEVER) {
-                wake_ns = std::min(wake_ns, host_ns_at(std::max(now, stop - s.lead)));
-            }
+            if (stop != NEVER) wake_ns = std::min(wake_ns, host_ns_at(stop - s.lead / 2));
             s.host.sleep_until_ns(wake_ns);
         }
         service();

@@ -26,7 +26,8 @@ struct HostTime {
     void (*sleep_until_ns)(uint64_t wake_ns);
     // How far the program's time may run ahead of the host's while it idles.
     uint64_t lead_ns;
-    // The longest sleep before the display's events are looked at again.
+    // The longest sleep before the display's events are looked at again, should no input
+    // end it sooner.
     uint64_t slice_ns;
 };
 
@@ -46,8 +47,9 @@ void clock_advance(uint64_t clocks);
 
 // What leaves the machine at `when` (a picture at its retrace) waits here until the host's
 // time has reached it, so that it does not go out early while the program's time is ahead.
-// Nothing to wait for on the virtual clock.
-void clock_catch_up(uint64_t when);
+// Nothing to wait for on the virtual clock. `woken`, when given, is asked whenever a sleep
+// ends early (input, a signal) and ends the wait: false then, true when `when` came.
+bool clock_catch_up(uint64_t when, const std::function<bool()>& woken = {});
 
 // Runs `action` once the clock reaches `when` (at the next service point on the real clock;
 // exactly then on the virtual clock, which stops there when idling past it).
@@ -61,11 +63,12 @@ bool clock_has_events();
 //
 // The real clock lets the program's time run ahead of the host's by up to the host's lead:
 // a wait that ends within it ends at once, at its own time. Only a wait that would take the
-// program further ahead sleeps, until the host has caught up with the program (or has come
-// within the lead of the wait's end), so that a polling program is woken about once a lead,
-// not once a unit, and still sees every moment in order. Sleeps last at most a slice, with a
-// service point after each, so the window's keys still come in; `woken`, when given, is
-// asked at each service point and ends the wait early.
+// program further ahead sleeps, until the host has come within half the lead of the wait's
+// end, so that the program still sees every moment in order and what it does next, if it
+// comes soon after, needs no sleep of its own. A picture due on the way (picture_due())
+// ends each such stretch, and goes out when the host reaches its retrace. Sleeps last at
+// most a slice, and the host's sleep ends early on input; `woken`, when given, is asked at
+// each service point and ends the wait early.
 void idle_until(uint64_t when, const std::function<bool()>& woken = {});
 
 // One kind of poll whose answer, while nothing else changes, can change only with the next

@@ -2,6 +2,7 @@
 // every access is a moment at which due work runs.
 #include "vpc.h"
 #include "vpc_clock.h"
+#include "vpc_wait.h"
 
 namespace vpc {
 
@@ -14,6 +15,7 @@ void reset() {
     timer_reset();
     vga_reset();
     refresh_reset();
+    wait_reset();
 }
 
 void service() {
@@ -25,6 +27,10 @@ void service() {
 }  // namespace vpc
 
 uint16_t call_interrupt(uint8_t number, const IntRegs* in, IntRegs* out) {
+    const uint8_t function = reg_high(in->ax);
+    vpc::note_access(number == 0x16 && function == 0x01   ? vpc::Access::KEY_STATUS
+                     : number == 0x1A && function == 0x00 ? vpc::Access::FINE_CLOCK
+                                                          : vpc::Access::OTHER);
     vpc::service();
     IntRegs regs = *in;
     uint16_t flags = 0;
@@ -48,6 +54,7 @@ uint16_t call_interrupt(uint8_t number, const IntRegs* in, IntRegs* out) {
 }
 
 uint8_t port_in(uint16_t port) {
+    vpc::note_access(port == 0x40 ? vpc::Access::FINE_CLOCK : vpc::Access::OTHER);
     vpc::service();
     switch (port) {
     case 0x40:
@@ -67,6 +74,9 @@ uint8_t port_in(uint16_t port) {
 }
 
 void port_out(uint16_t port, uint8_t value) {
+    // Counter latch commands for channel 0 are a clock reading; any other control word is not.
+    vpc::note_access(port == 0x43 && (value & 0xF0) == 0 ? vpc::Access::FINE_CLOCK
+                                                          : vpc::Access::OTHER);
     vpc::service();
     switch (port) {
     case 0x40:

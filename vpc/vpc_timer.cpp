@@ -6,6 +6,8 @@
 // the 8254's read-back command are not fitted; nothing here uses them.
 #include "vpc.h"
 #include "vpc_clock.h"
+#include "vpc_keyboard.h"
+#include "vpc_wait.h"
 
 namespace vpc {
 namespace {
@@ -146,7 +148,14 @@ void timer_port_out(uint16_t port, uint8_t value) {
 uint16_t bios_time(IntRegs& regs) {
     TimerState& t = timer();
     if (reg_high(regs.ax) != 0x00) return 0;
-    // Polled again within a unit, the count and the timer behind it cannot have moved on.
+    // Within a wait the program has named, nothing it polls changes before the wait's end
+    // (on the real clock, unless a key comes); polled again within a unit, the count and the
+    // timer behind it cannot have moved on.
+    const uint64_t due = hinted_due();
+    if (!clock_is_virtual() && due != NEVER && due > clock_now()) {
+        idle_until(due, [] { return keys_waiting() != 0; });
+        t.tick_poll.unit = NEVER;
+    }
     poll_once_per_unit(t.tick_poll);
     const uint64_t now = clock_now();
     t.last_read = now;

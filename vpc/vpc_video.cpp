@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "display.h"
+#include "signals.h"
 #include "vpc.h"
 #include "vpc_clock.h"
+#include "vpc_keyboard.h"
 #include "vpc_refresh.h"
 #include "vpc_vga.h"
+#include "vpc_wait.h"
 
 namespace vpc {
 namespace {
@@ -24,6 +27,10 @@ struct VideoState {
     bool shown_once = false;
     uint8_t shown_pixels[64000];
     uint8_t shown_dac[768];
+    // Whether the picture differs from the one shown, as found at access `compared_at`:
+    // the program does not run while the machine serves one access.
+    uint64_t compared_at = NEVER;
+    bool differs = false;
 };
 
 VideoState& video() {
@@ -49,6 +56,7 @@ void set_mode(uint8_t requested) {
         dac_load_default();
         v.retraces_seen = retraces_started(clock_now());
         v.shown_once = false;
+        v.compared_at = NEVER;
         return;
     }
     close_display();
@@ -91,6 +99,46 @@ uint16_t bios_video(IntRegs& regs) {
     return 0;
 }
 
+namespace {
+
+// Eight bytes at a time: a C library's memcmp may go a byte at a time (WebAssembly's does),
+// and the picture is compared a few times a frame while the program idles.
+bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    uint64_t differ = 0;
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        for (size_t k = 0; k < 64; k += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i + k, 8);
+            std::memcpy(&y, b + i + k, 8);
+            differ |= x ^ y;
+        }
+        if (differ != 0) return false;
+    }
+    for (; i < n; ++i) differ |= a[i] ^ b[i];
+    return differ == 0;
+}
+
+// `fresh`: compared again whatever was found before (what the repaint itself goes by, as
+// memory may change between any two looks in a test).
+bool picture_differs(VideoState& v, bool fresh) {
+    const uint64_t access = access_count();
+    if (fresh || v.compared_at != access) {
+        v.compared_at = access;
+        v.differs = !v.shown_once || !same_bytes(v.shown_pixels, vpc_video_memory, 64000) ||
+                    !same_bytes(v.shown_dac, dac_entries(), 768);
+    }
+    return v.differs;
+}
+
+}  // namespace
+
+uint64_t picture_due() {
+    VideoState& v = video();
+    if (!v.open || !picture_differs(v, false)) return NEVER;
+    return retrace_start(v.retraces_seen);
+}
+
 // The repaint: at most once a retrace, and only when something changed.
 void video_service() {
     VideoState& v = video();
@@ -100,17 +148,22 @@ void video_service() {
     const uint64_t started = retraces_started(now);
     if (started == v.retraces_seen) return;
     v.retraces_seen = started;
-    const uint8_t* dac = dac_entries();
-    if (v.shown_once && std::memcmp(v.shown_pixels, vpc_video_memory, 64000) == 0 &&
-        std::memcmp(v.shown_dac, dac, 768) == 0) {
-        return;
-    }
-    std::memcpy(v.shown_pixels, vpc_video_memory, 64000);
-    std::memcpy(v.shown_dac, dac, 768);
-    v.shown_once = true;
+    if (!picture_differs(v, true)) return;
     // The program's time may be ahead of the host's: the picture goes out at its retrace.
+    // A key or a signal meanwhile ends the wait at once; the picture then waits for the
+    // next retrace, should the program go on.
     const uint64_t retrace = retrace_start(started - 1);
-    clock_catch_up(retrace);
+    const size_t keys = keys_waiting();
+    const bool on_time = clock_catch_up(retrace, [&v, keys] {
+        signals_service();
+        v.display->poll_events();
+        return keys_waiting() != keys;
+    });
+    if (!on_time) return;
+    std::memcpy(v.shown_pixels, vpc_video_memory, 64000);
+    std::memcpy(v.shown_dac, dac_entries(), 768);
+    v.shown_once = true;
+    v.differs = false;
     v.display->show(v.shown_pixels, v.shown_dac, retrace);
 }
 

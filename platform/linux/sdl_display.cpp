@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "bios_keys.h"
+#include "input_wait.h"
 #include "picture_scaler.h"
 #include "vpc_keyboard.h"
 #include "window_icon.h"
@@ -20,10 +21,17 @@ namespace {
 constexpr int WINDOWED_WIDTH = 640;
 constexpr int WINDOWED_HEIGHT = 480;
 
-// poll_events comes thousands of times a second; looking this often is enough for a key to
-// be seen at once, and cheap. Below the clock's slice (real_clock.cpp), so that each wake-up
-// of an idle program looks.
+// poll_events comes thousands of times a second while a frame is drawn; looking this often
+// is enough for a key to be seen at once, and cheap. An idle program sleeps on the window's
+// connection (real_clock.cpp) and looks at once when something comes on it.
 constexpr std::chrono::milliseconds LOOK_EVERY{1};
+
+// Asked before the real clock sleeps: events already read from the connection (by a
+// present's round trip, say) wait in SDL's queue, where the connection cannot show them.
+bool events_pending() {
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
 
 // Drivers that give a window nobody can see.
 bool shows_nothing(const char* driver) {
@@ -158,10 +166,12 @@ bool SdlDisplay::make_window(const std::string& title) {
     quit_pushed_ = false;
     shown_ = false;
     next_look_ = {};
+    wait_for_input_on(InputWait::FD, window_connection_fd(window_), events_pending);
     return true;
 }
 
 void SdlDisplay::destroy() {
+    wait_for_input_on(InputWait::NONE);
     picture_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -230,7 +240,7 @@ void SdlDisplay::handle(const SDL_Event& event) {
 void SdlDisplay::poll_events() {
     if (window_ == nullptr) return;
     const auto now = std::chrono::steady_clock::now();
-    if (now < next_look_) return;
+    if (now < next_look_ && !input_came()) return;
     next_look_ = now + LOOK_EVERY;
     SDL_Event event;
     try {

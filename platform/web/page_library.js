@@ -6,22 +6,25 @@ mergeInto(LibraryManager.library, {
     web_yield: function (ms) {
         return Asyncify.handleSleep(function (wakeUp) {
             var woken = false;
-            function wake() {
+            function end(timeUp) {
                 // While the player is paused (out of view, or a poster) nothing is due: the
                 // wait goes on until the player calls Module['wake'] when it goes on.
                 if (woken || Module['paused']) return;
                 woken = true;
                 if (Module['wake'] === wake) Module['wake'] = null;
-                wakeUp();
+                wakeUp(timeUp);
             }
-            // The page calls this on a key, so that the program sees it at once.
+            function wake() { end(0); }
+            function timeUp() { end(1); }
+            // The page calls this on a key, so that the program sees it at once, and the
+            // player when it goes on after a pause (out of view, a hidden tab).
             Module['wake'] = wake;
             // postTask's delays are not stretched to 4 ms when one wait follows another, as
             // setTimeout's are.
             if (typeof scheduler == 'object' && scheduler.postTask) {
-                scheduler.postTask(wake, { delay: ms });
+                scheduler.postTask(timeUp, { delay: ms });
             } else {
-                setTimeout(wake, ms);
+                setTimeout(timeUp, ms);
             }
         });
     },

@@ -2,7 +2,7 @@
 // the page (through Asyncify) so that the tab neither freezes nor spins a core.
 //
 // Browser timers count whole milliseconds and fire late, and each wake-up costs the page a
-// task. So a wait is given to the browser in steps of at least STEP_NS, and when the browser
+// task. So a wait is given to the browser for at least STEP_NS, and when the browser
 // ends one after the time it was for, the clock the virtual PC reads shows that time, not the
 // later one: it is held back, at most STEP_NS, and the waits that follow end at once without
 // yielding until it has caught up. The program sees every moment it waited for, in order, as
@@ -37,10 +37,14 @@ int reads_to_look = 0;
 
 }  // namespace
 
-// A key wakes a wait at once (the page ends it), so this is only a backstop.
-const uint64_t REAL_IDLE_SLICE_NS = 100000000;
-// The program's time is held behind the page's instead, by up to a step.
-const uint64_t REAL_LEAD_NS = 0;
+// A key, or the page being hidden, wakes a wait at once (the page ends it), so this is only
+// a backstop.
+const uint64_t REAL_IDLE_SLICE_NS = 1000000000;
+// As on Linux, the program's time may run up to a second ahead of the page's between the
+// moments the page must reach (a picture's retrace): a frame's time, its retrace and its
+// picture then cost the page one timer, the picture's, and a still picture about two a
+// second. Each wait is one timer to its end, never a chain of steps.
+const uint64_t REAL_LEAD_NS = 1000000000;
 
 void real_clock_start() {
     reached_ns = 0;
@@ -62,15 +66,19 @@ uint64_t real_time_of_day_ns() {
 
 void real_sleep_until_ns(uint64_t wake_ns) {
     const uint64_t now = page_ns();
+    bool time_up = true;
     if (wake_ns > now) {
         const uint64_t ms = (std::max(wake_ns - now, STEP_NS) + NS_PER_MS - 1) / NS_PER_MS;
-        web_yield(static_cast<double>(ms));
+        time_up = web_yield(static_cast<double>(ms)) != 0;
     }
-    // The time waited for has come, unless a key ended the wait sooner; never beyond the
-    // page's own time.
+    // The time waited for has come when the browser's timer says so and the page's clock
+    // agrees to within its coarseness (performance.now() may read a little short of it);
+    // otherwise, as when a key ended the wait sooner, as far as the page's clock has gone,
+    // never beyond it.
     const uint64_t after = page_ns();
-    reached_ns =
-        std::max({reached_ns, std::min(wake_ns, after), after > STEP_NS ? after - STEP_NS : 0});
+    const bool come = time_up && after + NS_PER_MS >= wake_ns;
+    reached_ns = std::max({reached_ns, come ? wake_ns : std::min(wake_ns, after),
+                           after > STEP_NS ? after - STEP_NS : 0});
 }
 
 }  // namespace vpc

@@ -6,8 +6,9 @@
 
 extern "C" {
 
-// Gives the page the processor for `ms` milliseconds, or until an input event ends the wait.
-void web_yield(double ms);
+// Gives the page the processor for `ms` milliseconds, or until an input event ends the wait:
+// 1 when the time ran out, 0 when the wait was ended early.
+int web_yield(double ms);
 // The page's clock in milliseconds, less the time the player was paused (out of view).
 double web_page_now_ms();
 // Milliseconds since local midnight.

@@ -105,7 +105,9 @@ TEST_F(WebClock, AWaitLetsTheEventLoopRunAndEndsNoEarlierThanItsTime) {
             function() { Module.turns++; }, 0);
     });
     const uint64_t start = vpc::clock_now();
-    const uint64_t until = start + vpc::CLOCK_HZ / 50;  // 20 ms
+    // 20 ms beyond the time the program may run ahead of the page without yielding.
+    const uint64_t until =
+        start + vpc::REAL_LEAD_NS * vpc::CLOCK_HZ / 1000000000u + vpc::CLOCK_HZ / 50;
     vpc::idle_until(until);
     EXPECT_GE(vpc::clock_now(), until);
     EXPECT_EQ(EM_ASM_INT({ return Module.turns; }), 1);
