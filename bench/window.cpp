@@ -52,6 +52,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -588,7 +589,7 @@ void report(const std::string& what, const Trials& t, bool karvelo) {
 }
 
 // A file that cannot be played: how long the program runs, and how many windows it maps
-// (an X client watching the root for MapNotify), which should be none.
+// (an X client watching the root for windows made and mapped), which should be none.
 void failing_file(const std::string& karvelo, const std::string& path, const std::string& display,
                   int trials, const std::string& where) {
     std::vector<double> run_ms;
@@ -603,10 +604,14 @@ void failing_file(const std::string& karvelo, const std::string& path, const std
         waitpid(pid, nullptr, 0);
         run_ms.push_back(since_ms(started, Clock::now()));
         XSync(x, False);
+        // Only windows made during the run count: a window manager may map one of its own
+        // that was there before (a popup, a frame it keeps) at any time.
+        std::set<Window> made;
         while (XPending(x) > 0) {
             XEvent e;
             XNextEvent(x, &e);
-            if (e.type == MapNotify) ++maps;
+            if (e.type == CreateNotify) made.insert(e.xcreatewindow.window);
+            if (e.type == MapNotify && made.count(e.xmap.window) != 0) ++maps;
         }
         XCloseDisplay(x);
     }
