@@ -1,11 +1,7 @@
 // flitool thumbnail: the first picture of an FLI file as a desktop's file manager shows it,
 // for the freedesktop thumbnailer (data/karvelo.thumbnailer).
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +9,7 @@
 #include "commands.h"
 #include "dos_file.h"
 #include "picture.h"
+#include "png_io.h"
 #include "player.h"
 #include "tool_error.h"
 
@@ -122,45 +119,6 @@ std::vector<uint8_t> scaled_rgb(const Picture& picture, const std::array<uint8_t
     return rgb;
 }
 
-struct PngFailure {
-    char message[200];
-};
-
-std::vector<uint8_t> encode_rgb_png(const std::vector<uint8_t>& rgb, long width, long height) {
-    std::vector<uint8_t> bytes;
-    PngFailure failure{};
-    png_structp png = png_create_write_struct(
-        PNG_LIBPNG_VER_STRING, &failure,
-        [](png_structp p, png_const_charp message) {
-            auto* f = static_cast<PngFailure*>(png_get_error_ptr(p));
-            std::snprintf(f->message, sizeof f->message, "%s", message);
-            png_longjmp(p, 1);
-        },
-        [](png_structp, png_const_charp) {});
-    if (png == nullptr) throw ToolError("cannot encode PNG: out of memory");
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        throw ToolError(std::string("cannot encode PNG: ") + failure.message);
-    }
-    png_set_write_fn(
-        png, &bytes,
-        [](png_structp p, png_bytep data, size_t length) {
-            auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            out->insert(out->end(), data, data + length);
-        },
-        nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (long y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&rgb[static_cast<size_t>(y * width * 3)]));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return bytes;
-}
-
 }  // namespace
 
 int command_thumbnail(const Args& args) {
@@ -187,8 +145,7 @@ int command_thumbnail(const Args& args) {
     std::array<uint8_t, 768> palette{};
     const Picture picture = first_picture(path, &palette);
     // A file manager shows the thumbnail once it has its name; it need not wait for the disk.
-    write_file_atomically(operands[1], encode_rgb_png(scaled_rgb(picture, palette, width, height),
-                                                      width, height),
-                          false);
+    const std::vector<uint8_t> rgb = scaled_rgb(picture, palette, width, height);
+    write_file_atomically(operands[1], encode_rgb_png(rgb.data(), width, height), false);
     return 0;
 }

@@ -12,6 +12,9 @@
 std::vector<uint8_t> encode_paletted_png(const uint8_t* indices, const uint8_t* palette,
                                          int16_t speed);
 
+// An RGB picture of any size (3 bytes a pixel, rows one after another) as an 8-bit RGB PNG.
+std::vector<uint8_t> encode_rgb_png(const uint8_t* rgb, long width, long height);
+
 // The keyword of that text chunk; its text is the speed in decimal.
 constexpr const char* PNG_SPEED_KEYWORD = "FLI speed";
 
