@@ -438,7 +438,8 @@ export class KarveloPlayer extends HTMLElement {
         this.#call(() => {
             // Not through ccall: while the program waits, its C stack is not to be touched.
             program.stringToUTF8(e.code, program._karvelo_key_code(), 32);
-            program._karvelo_key(e.shiftKey, e.ctrlKey, e.altKey, e.getModifierState('CapsLock'));
+            program._karvelo_key(e.shiftKey, e.ctrlKey, e.altKey, e.getModifierState('CapsLock'),
+                e.getModifierState('NumLock'));
         });
         // The key is the program's, not a button's or the page's; the browser keeps its own
         // shortcuts.

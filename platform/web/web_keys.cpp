@@ -40,6 +40,11 @@ constexpr Named named[] = {
     {"ArrowDown", USAGE_DOWN},
     {"ArrowUp", USAGE_UP},
     {"NumpadEnter", USAGE_KP_ENTER},
+    {"NumpadDivide", USAGE_KP_DIVIDE},
+    {"NumpadMultiply", USAGE_KP_MULTIPLY},
+    {"NumpadSubtract", USAGE_KP_MINUS},
+    {"NumpadAdd", USAGE_KP_PLUS},
+    {"NumpadDecimal", USAGE_KP_PERIOD},
 };
 
 bool starts_with(const char* text, const char* prefix, const char** rest) {
@@ -60,6 +65,10 @@ uint16_t usage_from_code(const char* code) {
     if (starts_with(code, "Digit", &rest) && rest[0] >= '0' && rest[0] <= '9' && rest[1] == 0) {
         return rest[0] == '0' ? USAGE_0 : static_cast<uint16_t>(USAGE_1 + (rest[0] - '1'));
     }
+    // "Numpad0" to "Numpad9"; the HID keypad digits, like the others, run 1 to 9, then 0.
+    if (starts_with(code, "Numpad", &rest) && rest[0] >= '0' && rest[0] <= '9' && rest[1] == 0) {
+        return rest[0] == '0' ? USAGE_KP_0 : static_cast<uint16_t>(USAGE_KP_1 + (rest[0] - '1'));
+    }
     // "F1" to "F12".
     if (code[0] == 'F' && code[1] >= '1' && code[1] <= '9') {
         int n = code[1] - '0';
@@ -76,10 +85,11 @@ uint16_t usage_from_code(const char* code) {
     return 0;
 }
 
-uint16_t web_key_code(const char* code, bool shift, bool ctrl, bool alt, bool caps_lock) {
-    const uint16_t modifiers =
-        static_cast<uint16_t>((shift ? MOD_LSHIFT : 0) | (ctrl ? MOD_LCTRL : 0) |
-                              (alt ? MOD_LALT : 0) | (caps_lock ? MOD_CAPS : 0));
+uint16_t web_key_code(const char* code, bool shift, bool ctrl, bool alt, bool caps_lock,
+                      bool num_lock) {
+    const uint16_t modifiers = static_cast<uint16_t>(
+        (shift ? MOD_LSHIFT : 0) | (ctrl ? MOD_LCTRL : 0) | (alt ? MOD_LALT : 0) |
+        (caps_lock ? MOD_CAPS : 0) | (num_lock ? MOD_NUM : 0));
     return bios_key_code(usage_from_code(code), modifiers);
 }
 

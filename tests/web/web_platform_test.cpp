@@ -69,7 +69,6 @@ TEST(WebKeys, CodesGoInAsThePcKeyInThatPlace) {
         {"AltLeft", false, false, true, false, 0},
         {"CapsLock", false, false, false, true, 0},
         {"MetaLeft", false, false, false, false, 0},
-        {"Numpad1", false, false, false, false, 0},
         {"F13", false, false, false, false, 0},
         {"F0", false, false, false, false, 0},
         {"F1x", false, false, false, false, 0},
@@ -81,9 +80,30 @@ TEST(WebKeys, CodesGoInAsThePcKeyInThatPlace) {
         {"Digit1", false, true, false, false, 0},  // Ctrl+1: no character, as on a PC
     };
     for (const KeyCase& c : cases) {
-        EXPECT_EQ(vpc::web_key_code(c.code, c.shift, c.ctrl, c.alt, c.caps), c.bios)
+        EXPECT_EQ(vpc::web_key_code(c.code, c.shift, c.ctrl, c.alt, c.caps, false), c.bios)
             << c.code << " shift " << c.shift << " ctrl " << c.ctrl << " alt " << c.alt << " caps "
             << c.caps;
+    }
+}
+
+// The keypad follows Num Lock as a PC's BIOS does: cursor keys without it, digits with it.
+TEST(WebKeys, TheKeypadFollowsNumLock) {
+    struct KeypadCase {
+        const char* code;
+        bool num_lock;
+        uint16_t bios;
+    };
+    const KeypadCase cases[] = {
+        {"Numpad1", false, 0x4F00}, {"Numpad1", true, 0x4F31},    {"Numpad0", false, 0x5200},
+        {"Numpad0", true, 0x5230},  {"Numpad9", true, 0x4939},    {"NumpadDecimal", true, 0x532E},
+        {"NumpadAdd", false, 0x4E2B}, {"NumpadSubtract", true, 0x4A2D},
+        {"NumpadMultiply", false, 0x372A}, {"NumpadDivide", false, 0xE02F},
+        {"Numpad5", false, 0x4CF0},  // stored; INT 16h 00h/01h drop it, as a PC BIOS does
+        {"NumpadX", true, 0},   {"Numpad10", true, 0},
+    };
+    for (const KeypadCase& c : cases) {
+        const uint16_t code = vpc::web_key_code(c.code, false, false, false, false, c.num_lock);
+        EXPECT_EQ(code, c.bios) << c.code << " num lock " << c.num_lock;
     }
 }
 
