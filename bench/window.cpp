@@ -96,7 +96,8 @@ pid_t spawn(std::vector<std::string> args, const std::vector<std::string>& env =
     _exit(127);
 }
 
-// An Xvfb on a display number of its own choosing; "" when it does not start.
+// An Xvfb on a display number of its own choosing, made the display of the programs started
+// after it (on X, whatever the session has); "" when it does not start.
 std::string start_xvfb(int width, int height, pid_t* pid) {
     int ready[2];
     if (pipe(ready) != 0) return "";
@@ -109,7 +110,15 @@ std::string start_xvfb(int width, int height, pid_t* pid) {
     char c;
     while (poll(&p, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
     close(ready[0]);
-    return number.empty() ? "" : ":" + number;
+    if (number.empty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return "";
+    }
+    const std::string display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    return display;
 }
 
 // Time on a CPU of all the process's threads, in seconds (the scheduler's own count, in
@@ -634,13 +643,9 @@ int run(const std::string& karvelo, const std::vector<std::pair<int, int>>& size
             pid_t xvfb = -1;
             const std::string display = start_xvfb(width, height, &xvfb);
             if (display.empty()) {
-                std::fprintf(stderr, "Xvfb did not start\n");
                 status = 1;
                 break;
             }
-            setenv("DISPLAY", display.c_str(), 1);
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("WAYLAND_DISPLAY");
             const pid_t openbox = wm ? start_openbox(display) : -1;
             if (wm && openbox < 0) {
                 std::printf("%s, openbox: did not start (scripts/install-deps bench)%s\n",
@@ -834,13 +839,9 @@ int main(int argc, char** argv) {
         pid_t xvfb = -1;
         const std::string display = start_xvfb(width, height, &xvfb);
         if (display.empty()) {
-            std::fprintf(stderr, "Xvfb did not start\n");
             status = 1;
             break;
         }
-        setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("WAYLAND_DISPLAY");
 
         struct Case {
             std::string name, path;
