@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "fit.h"
+#include "fit/fit.h"
 #include "parallel.h"
 #include "picture.h"
-#include "source_picture.h"
+#include "read/png_reader.h"
+#include "read/source_picture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "flc_reader.h"
+#include "read/flc_reader.h"
 #include "fuzz_input.h"
 #include "tool_error.h"
 

@@ -14,7 +14,7 @@
 
 #include "fli.h"
 #include "flc_fixture.h"
-#include "flc_reader.h"
+#include "read/flc_reader.h"
 #include "picture_fixtures.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "fli.h"
 #include "fli_check.h"
 #include "flc_fixture.h"
-#include "flc_reader.h"
+#include "read/flc_reader.h"
 #include "png_fixtures.h"
 #include "run_flitool.h"
 #include "temp_file.h"

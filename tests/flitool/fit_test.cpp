@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "fit.h"
+#include "fit/fit.h"
 #include "picture.h"
 
 TEST(Fit, ACanvasRefittedWhereItChangedIsTheWholeCanvasFitted) {

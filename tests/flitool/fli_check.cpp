@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "chunk_check.h"
+#include "inspect/chunk_check.h"
 #include "dos_file.h"
-#include "little_endian.h"
+#include "read/little_endian.h"
 #include "player.h"
 #include "temp_file.h"
 

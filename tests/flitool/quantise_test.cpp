@@ -1,6 +1,6 @@
 // Colour reduction of truecolour frames: which frames share a palette, and that the answer
 // does not depend on how many cores did the work.
-#include "quantise.h"
+#include "fit/quantise.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "animation.h"
-#include "atomic_file.h"
-#include "demo_pictures.h"
+#include "encode/animation.h"
+#include "write/atomic_file.h"
+#include "commands/demo_pictures.h"
 #include "fli_writer.h"
 #include "picture.h"
 
