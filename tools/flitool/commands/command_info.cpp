@@ -14,7 +14,6 @@
 #include "commands/commands.h"
 #include "read/flc_reader.h"
 #include "fli.h"
-#include "read/little_endian.h"
 #include "picture.h"
 #include "player.h"
 #include "read/source_picture.h"
@@ -135,9 +134,9 @@ std::optional<Refusal> show_frame(std::ifstream& in, long long file_size, int nu
         return Refusal{ST_TOO_SHORT, std::string(label) + " " + std::to_string(number) +
                                          ": its header is cut short"};
     FrameHeader frame;
-    frame.size = le32(head);
-    frame.magic = le16(head + 4);
-    frame.chunks = static_cast<int16_t>(le16(head + 6));
+    frame.size = get_le32(head);
+    frame.magic = get_le16(head + 4);
+    frame.chunks = static_cast<int16_t>(get_le16(head + 6));
     std::memcpy(frame.reserved, head + 8, 8);
     const std::string name = std::string(label) + " " + std::to_string(number);
     found.where = name;
@@ -176,8 +175,8 @@ std::optional<Refusal> show_frame(std::ifstream& in, long long file_size, int nu
                        " lie past the frame's data and are not decoded");
             break;
         }
-        const uint32_t size = le32(&data[offset]);
-        const uint16_t type = le16(&data[offset + 4]);
+        const uint32_t size = get_le32(&data[offset]);
+        const uint16_t type = get_le16(&data[offset + 4]);
         const uint16_t step = static_cast<uint16_t>(size);
         const char* type_name = chunk_type_name(type);
         const size_t room = data.size() - offset;
@@ -292,7 +291,7 @@ int command_info(const Args& args) {
                         ": not an FLI file, shorter than its 128-byte header (the player "
                         "says \"" +
                         std::string(status_text(ST_BAD_TYPE)) + "\")");
-    if (le16(raw + 4) == FLC_MAGIC) {
+    if (get_le16(raw + 4) == FLC_MAGIC) {
         in.seekg(0);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
@@ -303,16 +302,16 @@ int command_info(const Args& args) {
                         ", not an FLI file; make an FLI file of pictures with flitool make "
                         "OUT.fli " +
                         path);
-    if (le16(raw + 4) != FLI_MAGIC)
-        throw ToolError(path + ": not an FLI file, magic " + hex(le16(raw + 4)) +
+    if (get_le16(raw + 4) != FLI_MAGIC)
+        throw ToolError(path + ": not an FLI file, magic " + hex(get_le16(raw + 4)) +
                         " instead of AF11h (the player says \"" + status_text(ST_BAD_TYPE) + "\")");
-    const uint32_t stated_size = le32(raw);
-    const int16_t frames = static_cast<int16_t>(le16(raw + 6));
-    const uint16_t width = le16(raw + 8);
-    const uint16_t height = le16(raw + 10);
-    const uint16_t depth = le16(raw + 12);
-    const uint16_t flags = le16(raw + 14);
-    const int16_t speed = static_cast<int16_t>(le16(raw + 16));
+    const uint32_t stated_size = get_le32(raw);
+    const int16_t frames = static_cast<int16_t>(get_le16(raw + 6));
+    const uint16_t width = get_le16(raw + 8);
+    const uint16_t height = get_le16(raw + 10);
+    const uint16_t depth = get_le16(raw + 12);
+    const uint16_t flags = get_le16(raw + 14);
+    const int16_t speed = static_cast<int16_t>(get_le16(raw + 16));
 
     std::printf("%s: FLI animation\n", path.c_str());
     std::printf("  file size  %lu bytes in the header, %lld in the file\n",

@@ -1,7 +1,6 @@
 #include "inspect/chunk_check.h"
 
 #include "fli.h"
-#include "read/little_endian.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ struct Reader {
     }
     bool word(uint16_t* v) {
         if (!take(2)) return false;
-        *v = le16(data + at - 2);
+        *v = get_le16(data + at - 2);
         return true;
     }
 };

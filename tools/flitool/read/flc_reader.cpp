@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "fli.h"
-#include "read/little_endian.h"
 #include "picture.h"
 #include "read/source_picture.h"
 #include "encode/speed.h"
@@ -30,7 +29,7 @@ class Cursor {
     }
     bool u16(uint16_t* v) {
         if (size_ - at_ < 2) return false;
-        *v = le16(data_ + at_);
+        *v = get_le16(data_ + at_);
         at_ += 2;
         return true;
     }
@@ -76,7 +75,7 @@ FlcReader::FlcReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
     if (bytes_.size() < ANIM_HEADER_SIZE)
         throw ToolError("not an FLC or FLI file, shorter than its 128-byte header");
     const uint8_t* h = bytes_.data();
-    header_.magic = le16(h + 4);
+    header_.magic = get_le16(h + 4);
     if (header_.magic != FLC_MAGIC && header_.magic != FLI_MAGIC) {
         const char* picture = picture_kind(bytes_.data(), bytes_.size());
         if (picture)
@@ -85,15 +84,15 @@ FlcReader::FlcReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
                             "flitool make OUT.fli PICTURE...");
         throw ToolError("not an FLC or FLI file (magic " + hex(header_.magic) + ")");
     }
-    header_.size = le32(h);
-    header_.frames = le16(h + 6);
-    header_.depth = le16(h + 12);
+    header_.size = get_le32(h);
+    header_.frames = get_le16(h + 6);
+    header_.depth = get_le16(h + 12);
     if (header_.magic == FLC_MAGIC) {
-        header_.width = le16(h + 8);
-        header_.height = le16(h + 10);
-        header_.ms_per_frame = le32(h + 16);
-        header_.frame1 = le32(h + 80);
-        header_.frame2 = le32(h + 84);
+        header_.width = get_le16(h + 8);
+        header_.height = get_le16(h + 10);
+        header_.ms_per_frame = get_le32(h + 16);
+        header_.frame1 = get_le32(h + 80);
+        header_.frame2 = get_le32(h + 84);
         if (header_.depth != 8)
             throw ToolError("an FLC file of " + std::to_string(header_.depth) +
                             " bits a pixel; only 8 can be read");
@@ -101,10 +100,10 @@ FlcReader::FlcReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
         // Every FLI picture is 320x200, whatever the header says, as the player shows it.
         header_.width = PICTURE_WIDTH;
         header_.height = PICTURE_HEIGHT;
-        header_.fli_speed = static_cast<int16_t>(le16(h + 16));
+        header_.fli_speed = static_cast<int16_t>(get_le16(h + 16));
         header_.ms_per_frame = header_.fli_speed * SPEED_STEP_MS;
         // As the player reads the count, signed; none a pass is one picture.
-        header_.frames = std::max<int>(static_cast<int16_t>(le16(h + 6)), 1);
+        header_.frames = std::max<int>(static_cast<int16_t>(get_le16(h + 6)), 1);
     }
     if (header_.width < 1 || header_.height < 1 || header_.width > FLC_MAX_SIDE ||
         header_.height > FLC_MAX_SIDE)
@@ -120,11 +119,11 @@ FlcReader::FlcReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
 }
 
 bool FlcReader::chunks_whole(const uint8_t* frame, size_t room) const {
-    const int chunks = le16(frame + 6);
+    const int chunks = get_le16(frame + 6);
     size_t at = FRAME_HEADER_SIZE;
     for (int c = 0; c < chunks; ++c) {
         if (room - at < CHUNK_HEADER_SIZE) return false;
-        const uint32_t chunk_size = le32(frame + at);
+        const uint32_t chunk_size = get_le32(frame + at);
         if (chunk_size < CHUNK_HEADER_SIZE || chunk_size > room - at) return false;
         at += chunk_size;
     }
@@ -148,8 +147,8 @@ bool FlcReader::next() {
             throw ToolError(at_ >= bytes_.size() ? "the file ends before " + name
                                                  : name + ": its header is cut short");
         const uint8_t* f = bytes_.data() + at_;
-        uint32_t size = le32(f);
-        const uint16_t magic = le16(f + 4);
+        uint32_t size = get_le32(f);
+        const uint16_t magic = get_le16(f + 4);
         if (magic != FLC_PREFIX && magic != FRAME_MAGIC)
             throw ToolError(name + ": magic " + hex(magic) + ", not F1FAh");
         if (size < FRAME_HEADER_SIZE)
@@ -175,8 +174,8 @@ bool FlcReader::next() {
             largest_ = size;
             largest_number_ = number;
         }
-        const int chunks = le16(f + 6);
-        frame_delay_ = header_.magic == FLC_MAGIC ? le16(f + 8) : 0;
+        const int chunks = get_le16(f + 6);
+        frame_delay_ = header_.magic == FLC_MAGIC ? get_le16(f + 8) : 0;
         const uint8_t* data = f + FRAME_HEADER_SIZE;
         const size_t data_size = size - FRAME_HEADER_SIZE;
         size_t offset = 0;
@@ -185,8 +184,8 @@ bool FlcReader::next() {
                 warn_once("a frame's chunks lie past its data and are not read");
                 break;
             }
-            const uint32_t chunk_size = le32(data + offset);
-            const uint16_t type = le16(data + offset + 4);
+            const uint32_t chunk_size = get_le32(data + offset);
+            const uint16_t type = get_le16(data + offset + 4);
             if (chunk_size < CHUNK_HEADER_SIZE || chunk_size > data_size - offset) {
                 warn_once("a chunk runs past its frame and is read only that far");
                 ChunkTotal& t = totals_[type];

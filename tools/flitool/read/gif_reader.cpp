@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "fit/fit.h"
-#include "read/little_endian.h"
+#include "fli.h"
 #include "read/source_picture.h"
 #include "tool_error.h"
 
@@ -63,8 +63,8 @@ bool skip_blocks(const uint8_t* data, size_t size, size_t* at) {
 GifLayout walk(const uint8_t* data, size_t size) {
     GifLayout g;
     if (size < 13) throw ToolError("damaged GIF file (cut short inside its header)");
-    g.width = le16(data + 6);
-    g.height = le16(data + 8);
+    g.width = get_le16(data + 6);
+    g.height = get_le16(data + 8);
     const uint8_t flags = data[10];
     size_t at = 13;
     if (flags & 0x80) {
@@ -90,7 +90,7 @@ GifLayout walk(const uint8_t* data, size_t size) {
             if (label == 0xF9 && at < size && data[at] >= 4 && size - at >= 5) {
                 const uint8_t packed = data[at + 1];
                 next.disposal = (packed >> 2) & 7;
-                next.delay_ms = delay_ms(le16(data + at + 2));
+                next.delay_ms = delay_ms(get_le16(data + at + 2));
                 next.transparent = (packed & 1) ? data[at + 4] : -1;
             }
             if (!skip_blocks(data, size, &at)) {
@@ -106,10 +106,10 @@ GifLayout walk(const uint8_t* data, size_t size) {
                 return g;
             }
             GifFrame f = next;
-            f.left = le16(data + at + 1);
-            f.top = le16(data + at + 3);
-            f.width = le16(data + at + 5);
-            f.height = le16(data + at + 7);
+            f.left = get_le16(data + at + 1);
+            f.top = get_le16(data + at + 3);
+            f.width = get_le16(data + at + 5);
+            f.height = get_le16(data + at + 7);
             const uint8_t packed = data[at + 9];
             f.interlaced = packed & 0x40;
             at += 10;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "fli.h"
-#include "read/little_endian.h"
 #include "tool_error.h"
 
 namespace {
@@ -24,7 +23,7 @@ bool is_fli_file(const std::string& path) {
     uint8_t head[6] = {};
     const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
     std::fclose(f);
-    return read && le16(head + 4) == FLI_MAGIC;
+    return read && get_le16(head + 4) == FLI_MAGIC;
 }
 
 }  // namespace
