@@ -30,10 +30,10 @@ Picture grid_picture(int t) {
         p.palette[3 * i + 1] = static_cast<uint8_t>((i * 13) % 64);
         p.palette[3 * i + 2] = static_cast<uint8_t>((i * 29 + 5) % 64);
     }
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-        for (int x = 0; x < PICTURE_WIDTH; ++x) {
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
             uint8_t colour;
-            if (x == 0 || y == 0 || x == PICTURE_WIDTH - 1 || y == PICTURE_HEIGHT - 1) {
+            if (x == 0 || y == 0 || x == SCREEN_WIDTH - 1 || y == SCREEN_HEIGHT - 1) {
                 colour = 255;
             } else if (y < 40) {
                 colour = static_cast<uint8_t>(((x + y + t) & 1) ? 1 + t : 200);
@@ -44,7 +44,7 @@ Picture grid_picture(int t) {
                                               : (x - y) % 7 == 0 ? 2
                                                                  : 50);
             }
-            p.pixels[y * PICTURE_WIDTH + x] = colour;
+            p.pixels[y * SCREEN_WIDTH + x] = colour;
         }
     }
     return p;

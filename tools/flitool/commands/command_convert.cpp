@@ -38,7 +38,7 @@ SourcePicture picture_of(const FlcReader& reader) {
     p.width = h.width;
     p.height = h.height;
     const std::vector<uint8_t>& pixels = reader.pixels();
-    if (h.width == PICTURE_WIDTH && h.height == PICTURE_HEIGHT) {
+    if (h.width == SCREEN_WIDTH && h.height == SCREEN_HEIGHT) {
         p.paletted = true;
         p.indices = pixels;
         std::copy(reader.palette().begin(), reader.palette().end(), p.palette.begin());

@@ -89,12 +89,12 @@ std::vector<Footprint> footprints(long from, long to) {
 // The picture as RGB, `width` x `height`, each pixel the area average of what it covers.
 std::vector<uint8_t> scaled_rgb(const Picture& picture, const std::array<uint8_t, 768>& palette,
                                 long width, long height) {
-    const std::vector<Footprint> xs = footprints(PICTURE_WIDTH, width);
-    const std::vector<Footprint> ys = footprints(PICTURE_HEIGHT, height);
+    const std::vector<Footprint> xs = footprints(SCREEN_WIDTH, width);
+    const std::vector<Footprint> ys = footprints(SCREEN_HEIGHT, height);
     // Along x first, row by row of the source, then along y.
-    std::vector<double> rows(static_cast<size_t>(PICTURE_HEIGHT * width * 3), 0.0);
-    for (long y = 0; y < PICTURE_HEIGHT; ++y) {
-        const uint8_t* line = &picture.pixels[static_cast<size_t>(y * PICTURE_WIDTH)];
+    std::vector<double> rows(static_cast<size_t>(SCREEN_HEIGHT * width * 3), 0.0);
+    for (long y = 0; y < SCREEN_HEIGHT; ++y) {
+        const uint8_t* line = &picture.pixels[static_cast<size_t>(y * SCREEN_WIDTH)];
         double* out = &rows[static_cast<size_t>(y * width * 3)];
         for (long x = 0; x < width; ++x) {
             const Footprint& f = xs[static_cast<size_t>(x)];

@@ -66,14 +66,14 @@ void scene_palette(Picture& p, int t, double brightness) {
 }
 
 void put(Picture& p, int x, int y, int index) {
-    if (x >= 0 && x < PICTURE_WIDTH && y >= 0 && y < PICTURE_HEIGHT)
-        p.pixels[y * PICTURE_WIDTH + x] = static_cast<uint8_t>(index);
+    if (x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT)
+        p.pixels[y * SCREEN_WIDTH + x] = static_cast<uint8_t>(index);
 }
 
 void draw_scene(Picture& p, int t) {
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         const int index = y < HORIZON ? SKY + y % 64 : GROUND + (400 / (y - 130)) % 8;
-        std::fill_n(p.pixels.begin() + y * PICTURE_WIDTH, PICTURE_WIDTH, index);
+        std::fill_n(p.pixels.begin() + y * SCREEN_WIDTH, SCREEN_WIDTH, index);
     }
     // KARVELO in letters of 4x4 blocks.
     for (int letter = 0; letter < 7; ++letter)

@@ -38,12 +38,12 @@ std::optional<int> most_common(const std::vector<int>& values) {
 AnimationBuilder::Frame AnimationBuilder::prepare(SourcePicture&& picture,
                                                   const Frame* before) const {
     Frame frame;
-    const bool screen_sized = picture.width == PICTURE_WIDTH && picture.height == PICTURE_HEIGHT;
+    const bool screen_sized = picture.width == SCREEN_WIDTH && picture.height == SCREEN_HEIGHT;
     if (screen_sized && picture.paletted) {
         frame.picture = std::move(picture);
     } else {
-        frame.picture.width = PICTURE_WIDTH;
-        frame.picture.height = PICTURE_HEIGHT;
+        frame.picture.width = SCREEN_WIDTH;
+        frame.picture.height = SCREEN_HEIGHT;
         frame.picture.rgb = fit_to_screen(picture, options_.fit);
         frame.picture.delay_ms = picture.delay_ms;
         frame.picture.fli_speed = picture.fli_speed;

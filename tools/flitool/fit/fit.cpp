@@ -25,18 +25,18 @@ uint8_t to_byte(float v) {
 }  // namespace
 
 ScreenRect fit_placement(long width, long height, FitMode mode) {
-    if (mode == FitMode::stretch) return {0, 0, PICTURE_WIDTH, PICTURE_HEIGHT};
+    if (mode == FitMode::stretch) return {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     const double aspect = double(width) / double(height);
     const bool wider = aspect > SCREEN_ASPECT;
-    long w = PICTURE_WIDTH;
-    long h = PICTURE_HEIGHT;
+    long w = SCREEN_WIDTH;
+    long h = SCREEN_HEIGHT;
     if (wider == (mode == FitMode::bars))
-        h = std::lround(PICTURE_HEIGHT * SCREEN_ASPECT / aspect);
+        h = std::lround(SCREEN_HEIGHT * SCREEN_ASPECT / aspect);
     else
-        w = std::lround(PICTURE_WIDTH * aspect / SCREEN_ASPECT);
+        w = std::lround(SCREEN_WIDTH * aspect / SCREEN_ASPECT);
     w = std::max(w, 1L);
     h = std::max(h, 1L);
-    return {(PICTURE_WIDTH - w) / 2, (PICTURE_HEIGHT - h) / 2, w, h};
+    return {(SCREEN_WIDTH - w) / 2, (SCREEN_HEIGHT - h) / 2, w, h};
 }
 
 FitAxis::FitAxis(long source, long place_at, long place_length, long screen) {
@@ -109,9 +109,9 @@ std::pair<int, int> FitAxis::touched(long a, long b) const {
 
 RowFitter::RowFitter(long width, long height, FitMode mode)
     : x_(width, fit_placement(width, height, mode).x, fit_placement(width, height, mode).w,
-         PICTURE_WIDTH),
+         SCREEN_WIDTH),
       y_(height, fit_placement(width, height, mode).y, fit_placement(width, height, mode).h,
-         PICTURE_HEIGHT),
+         SCREEN_HEIGHT),
       line_(3 * static_cast<size_t>(x_.count())),
       sums_(3 * static_cast<size_t>(x_.count()) * static_cast<size_t>(y_.count()), 0.0f) {}
 
@@ -145,12 +145,12 @@ void RowFitter::add_row(long y, const uint8_t* rgb) {
 }
 
 std::vector<uint8_t> RowFitter::result() const {
-    std::vector<uint8_t> rgb(3 * PICTURE_PIXELS, 0);
+    std::vector<uint8_t> rgb(3 * SCREEN_BYTES, 0);
     const int columns = x_.count();
     for (int j = 0; j < y_.count(); ++j)
         for (int i = 0; i < columns; ++i)
             for (int c = 0; c < 3; ++c)
-                rgb[3 * (size_t(y_.first() + j) * PICTURE_WIDTH + size_t(x_.first() + i)) + c] =
+                rgb[3 * (size_t(y_.first() + j) * SCREEN_WIDTH + size_t(x_.first() + i)) + c] =
                     to_byte(sums_[3 * (size_t(j) * size_t(columns) + size_t(i)) + size_t(c)]);
     return rgb;
 }
@@ -158,11 +158,11 @@ std::vector<uint8_t> RowFitter::result() const {
 CanvasFitter::CanvasFitter(long width, long height, FitMode mode)
     : width_(width),
       x_(width, fit_placement(width, height, mode).x, fit_placement(width, height, mode).w,
-         PICTURE_WIDTH),
+         SCREEN_WIDTH),
       y_(height, fit_placement(width, height, mode).y, fit_placement(width, height, mode).h,
-         PICTURE_HEIGHT),
+         SCREEN_HEIGHT),
       line_(3 * static_cast<size_t>(x_.count())),
-      screen_(3 * PICTURE_PIXELS, 0) {}
+      screen_(3 * SCREEN_BYTES, 0) {}
 
 void CanvasFitter::update(const uint8_t* canvas, long x, long y, long w, long h) {
     if (w <= 0 || h <= 0) return;
@@ -189,13 +189,13 @@ void CanvasFitter::update(const uint8_t* canvas, long x, long y, long w, long h)
             }
         }
         uint8_t* out =
-            &screen_[3 * (size_t(y_.first() + j) * PICTURE_WIDTH + size_t(x_.first() + x0))];
+            &screen_[3 * (size_t(y_.first() + j) * SCREEN_WIDTH + size_t(x_.first() + x0))];
         for (int k = 0; k < 3 * (x1 - x0); ++k) out[k] = to_byte(line_[size_t(k)]);
     }
 }
 
 std::vector<uint8_t> fit_to_screen(const SourcePicture& picture, FitMode mode) {
-    if (picture.width == PICTURE_WIDTH && picture.height == PICTURE_HEIGHT) return picture.rgb;
+    if (picture.width == SCREEN_WIDTH && picture.height == SCREEN_HEIGHT) return picture.rgb;
     RowFitter fitter(picture.width, picture.height, mode);
     for (long y = 0; y < picture.height; ++y)
         if (fitter.wants(y)) fitter.add_row(y, &picture.rgb[3 * size_t(y) * size_t(picture.width)]);

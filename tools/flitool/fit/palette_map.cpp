@@ -44,7 +44,7 @@ Wanted wanted_colours(const SourcePicture& frame, const std::string& name) {
     // Ids by colour, for all 2^18 colours; only the entries set are put back afterwards.
     thread_local std::vector<int16_t> id_by_colour(1 << 18, -1);
     Wanted w;
-    w.ids.resize(PICTURE_PIXELS);
+    w.ids.resize(SCREEN_BYTES);
     auto id_for = [&](Colour c) {
         int16_t& id = id_by_colour[c];
         if (id < 0) {
@@ -63,7 +63,7 @@ Wanted wanted_colours(const SourcePicture& frame, const std::string& name) {
         // Each index's colour looked up once, at its first pixel.
         std::array<int16_t, 256> id_of_index;
         id_of_index.fill(-1);
-        for (int p = 0; p < PICTURE_PIXELS; ++p) {
+        for (int p = 0; p < SCREEN_BYTES; ++p) {
             const uint8_t index = frame.indices[p];
             if (id_of_index[index] < 0) {
                 const uint8_t* v = &frame.palette[3 * index];
@@ -72,7 +72,7 @@ Wanted wanted_colours(const SourcePicture& frame, const std::string& name) {
             w.ids[p] = static_cast<uint8_t>(id_of_index[index]);
         }
     } else {
-        for (int p = 0; p < PICTURE_PIXELS; ++p) {
+        for (int p = 0; p < SCREEN_BYTES; ++p) {
             const uint8_t* v = &frame.rgb[3 * p];
             w.ids[p] = id_for(pack(to_vga(v[0]), to_vga(v[1]), to_vga(v[2])));
         }
@@ -98,14 +98,14 @@ Picture by_first_appearance(const Wanted& w) {
     Picture out;
     for (size_t id = 0; id < w.colours.size(); ++id)
         set_entry(out.palette, static_cast<int>(id), w.colours[id]);
-    for (int p = 0; p < PICTURE_PIXELS; ++p) out.pixels[p] = static_cast<uint8_t>(w.ids[p]);
+    for (int p = 0; p < SCREEN_BYTES; ++p) out.pixels[p] = static_cast<uint8_t>(w.ids[p]);
     return out;
 }
 
 // stays[i * 256 + id]: pixels that had index i before and want colour id now.
 std::vector<int> count_stays(const Wanted& w, const Picture& previous) {
     std::vector<int> stays(256 * 256, 0);
-    for (int p = 0; p < PICTURE_PIXELS; ++p) ++stays[previous.pixels[p] * 256 + w.ids[p]];
+    for (int p = 0; p < SCREEN_BYTES; ++p) ++stays[previous.pixels[p] * 256 + w.ids[p]];
     return stays;
 }
 
@@ -122,7 +122,7 @@ Picture finish(const Wanted& w, const Picture& previous, const std::array<Colour
         if (id < 0) continue;
         if (home[id] < 0 || stays[i * 256 + id] > stays[home[id] * 256 + id]) home[id] = i;
     }
-    for (int p = 0; p < PICTURE_PIXELS; ++p) {
+    for (int p = 0; p < SCREEN_BYTES; ++p) {
         const uint8_t old = previous.pixels[p];
         const int id = w.ids[p];
         out.pixels[p] = colour_of[old] == w.colours[id] ? old : static_cast<uint8_t>(home[id]);
@@ -204,7 +204,7 @@ Picture single_colour(const Wanted& w, const Picture& previous) {
 bool fits_vga_palette(const std::vector<uint8_t>& rgb) {
     std::vector<bool> seen(1 << 18, false);
     int count = 0;
-    for (int p = 0; p < PICTURE_PIXELS; ++p) {
+    for (int p = 0; p < SCREEN_BYTES; ++p) {
         const Colour c = pack(to_vga(rgb[3 * p]), to_vga(rgb[3 * p + 1]), to_vga(rgb[3 * p + 2]));
         if (!seen[c]) {
             seen[c] = true;
@@ -217,7 +217,7 @@ bool fits_vga_palette(const std::vector<uint8_t>& rgb) {
 long change_cost(const Picture& before, const Picture& after) {
     long cost = 0;
     bool black = true;
-    for (int p = 0; p < PICTURE_PIXELS; ++p) {
+    for (int p = 0; p < SCREEN_BYTES; ++p) {
         cost += before.pixels[p] != after.pixels[p];
         black = black && after.pixels[p] == 0;
     }

@@ -55,12 +55,12 @@ struct Frame {
     std::vector<uint8_t> rgba;
     LiqImage image;
 
-    Frame(const liq_attr* attr, const std::vector<uint8_t>& rgb) : rgba(4 * PICTURE_PIXELS) {
-        for (int p = 0; p < PICTURE_PIXELS; ++p) {
+    Frame(const liq_attr* attr, const std::vector<uint8_t>& rgb) : rgba(4 * SCREEN_BYTES) {
+        for (int p = 0; p < SCREEN_BYTES; ++p) {
             std::copy_n(&rgb[3 * p], 3, &rgba[4 * p]);
             rgba[4 * p + 3] = 255;
         }
-        image.reset(liq_image_create_rgba(attr, rgba.data(), PICTURE_WIDTH, PICTURE_HEIGHT, 0));
+        image.reset(liq_image_create_rgba(attr, rgba.data(), SCREEN_WIDTH, SCREEN_HEIGHT, 0));
         if (!image) throw std::bad_alloc();
     }
 };
@@ -179,18 +179,18 @@ class Nearest {
 double error_in(const std::vector<uint8_t>& rgb, const Palette& palette) {
     Nearest nearest(palette);
     long long sum = 0;
-    for (int p = 0; p < PICTURE_PIXELS; ++p) {
+    for (int p = 0; p < SCREEN_BYTES; ++p) {
         const uint8_t* v = &rgb[3 * p];
         const uint8_t* c = &palette.rgb[3 * nearest.find(v[0], v[1], v[2])];
         for (int k = 0; k < 3; ++k) sum += (v[k] - c[k]) * (v[k] - c[k]);
     }
-    return double(sum) / (3.0 * PICTURE_PIXELS);
+    return double(sum) / (3.0 * SCREEN_BYTES);
 }
 
 std::vector<uint8_t> nearest_indices(const std::vector<uint8_t>& rgb, const Palette& palette) {
     Nearest nearest(palette);
-    std::vector<uint8_t> indices(PICTURE_PIXELS);
-    for (int p = 0; p < PICTURE_PIXELS; ++p)
+    std::vector<uint8_t> indices(SCREEN_BYTES);
+    for (int p = 0; p < SCREEN_BYTES; ++p)
         indices[p] = nearest.find(rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]);
     return indices;
 }
@@ -199,22 +199,22 @@ std::vector<uint8_t> nearest_indices(const std::vector<uint8_t>& rgb, const Pale
 // not drift one way.
 std::vector<uint8_t> dithered_indices(const std::vector<uint8_t>& rgb, const Palette& palette) {
     Nearest nearest(palette);
-    std::vector<uint8_t> indices(PICTURE_PIXELS);
-    std::vector<int> error(3 * (PICTURE_WIDTH + 2) * 2, 0);  // this line and the next
+    std::vector<uint8_t> indices(SCREEN_BYTES);
+    std::vector<int> error(3 * (SCREEN_WIDTH + 2) * 2, 0);  // this line and the next
     auto at = [&](int line, int x) {
-        return &error[3 * ((line & 1) * (PICTURE_WIDTH + 2) + x + 1)];
+        return &error[3 * ((line & 1) * (SCREEN_WIDTH + 2) + x + 1)];
     };
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-        std::fill_n(at(y + 1, -1), 3 * (PICTURE_WIDTH + 2), 0);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        std::fill_n(at(y + 1, -1), 3 * (SCREEN_WIDTH + 2), 0);
         const bool left = y % 2 == 1;
-        for (int i = 0; i < PICTURE_WIDTH; ++i) {
-            const int x = left ? PICTURE_WIDTH - 1 - i : i;
+        for (int i = 0; i < SCREEN_WIDTH; ++i) {
+            const int x = left ? SCREEN_WIDTH - 1 - i : i;
             const int dir = left ? -1 : 1;
-            const uint8_t* v = &rgb[3 * (y * PICTURE_WIDTH + x)];
+            const uint8_t* v = &rgb[3 * (y * SCREEN_WIDTH + x)];
             int want[3];
             for (int k = 0; k < 3; ++k) want[k] = std::clamp(v[k] + (at(y, x)[k] + 8) / 16, 0, 255);
             const uint8_t index = nearest.find(want[0], want[1], want[2]);
-            indices[y * PICTURE_WIDTH + x] = index;
+            indices[y * SCREEN_WIDTH + x] = index;
             for (int k = 0; k < 3; ++k) {
                 const int e = want[k] - palette.rgb[3 * index + k];
                 at(y, x + dir)[k] += 7 * e;
@@ -378,15 +378,15 @@ std::vector<SourcePicture> quantise_frames(const std::vector<std::vector<uint8_t
     parallel_for(n, [&](size_t i) {
         const Palette& shared = *chosen[i];
         SourcePicture& p = out[i];
-        p.width = PICTURE_WIDTH;
-        p.height = PICTURE_HEIGHT;
+        p.width = SCREEN_WIDTH;
+        p.height = SCREEN_HEIGHT;
         p.paletted = true;
         p.indices =
             dither ? dithered_indices(frames[i], shared) : nearest_indices(frames[i], shared);
         std::copy(shared.rgb.begin(), shared.rgb.end(), p.palette.begin());
         p.palette_entries = shared.count;
-        p.rgb.resize(3 * PICTURE_PIXELS);
-        for (int q = 0; q < PICTURE_PIXELS; ++q)
+        p.rgb.resize(3 * SCREEN_BYTES);
+        for (int q = 0; q < SCREEN_BYTES; ++q)
             std::copy_n(&shared.rgb[3 * p.indices[q]], 3, &p.rgb[3 * q]);
         tick();
     });

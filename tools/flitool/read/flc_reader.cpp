@@ -98,8 +98,8 @@ FlcReader::FlcReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
                             " bits a pixel; only 8 can be read");
     } else {
         // Every FLI picture is 320x200, whatever the header says, as the player shows it.
-        header_.width = PICTURE_WIDTH;
-        header_.height = PICTURE_HEIGHT;
+        header_.width = SCREEN_WIDTH;
+        header_.height = SCREEN_HEIGHT;
         header_.fli_speed = static_cast<int16_t>(get_le16(h + 16));
         header_.ms_per_frame = header_.fli_speed * SPEED_STEP_MS;
         // As the player reads the count, signed; none a pass is one picture.

@@ -192,7 +192,7 @@ struct PrepareContext {
 int prepare_rows(const Layout& layout, void* context) {
     auto* c = static_cast<PrepareContext*>(context);
     const long long pixels = static_cast<long long>(layout.width) * layout.height;
-    const bool screen = layout.width == PICTURE_WIDTH && layout.height == PICTURE_HEIGHT;
+    const bool screen = layout.width == SCREEN_WIDTH && layout.height == SCREEN_HEIGHT;
     if (c->options->fit && !screen && !layout.interlaced && !c->target->rgba) {
         try {
             c->fitter->emplace(layout.width, layout.height, *c->options->fit);
@@ -305,8 +305,8 @@ void decode_png(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
     SourcePicture picture;
     picture.fli_speed = layout.fli_speed;
     if (fitter) {
-        picture.width = PICTURE_WIDTH;
-        picture.height = PICTURE_HEIGHT;
+        picture.width = SCREEN_WIDTH;
+        picture.height = SCREEN_HEIGHT;
         picture.rgb = fitter->result();
         if (target.transparent && notes) notes->transparency = true;
         sink(std::move(picture));

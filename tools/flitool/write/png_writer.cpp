@@ -49,9 +49,9 @@ std::vector<uint8_t> encode_paletted_png(const uint8_t* indices, const uint8_t* 
                                          int16_t speed) {
     std::string speed_text = std::to_string(speed);
     return encode_png(
-        PICTURE_HEIGHT,
+        SCREEN_HEIGHT,
         [&](png_structp png, png_infop info) {
-            png_set_IHDR(png, info, PICTURE_WIDTH, PICTURE_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE,
+            png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE,
                          PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                          PNG_FILTER_TYPE_DEFAULT);
             png_color entries[256];
@@ -69,7 +69,7 @@ std::vector<uint8_t> encode_paletted_png(const uint8_t* indices, const uint8_t* 
             png_set_compression_level(png, 1);
             png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
         },
-        [&](long y) { return indices + y * PICTURE_WIDTH; });
+        [&](long y) { return indices + y * SCREEN_WIDTH; });
 }
 
 std::vector<uint8_t> encode_rgb_png(const uint8_t* rgb, long width, long height) {
