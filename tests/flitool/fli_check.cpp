@@ -9,6 +9,7 @@
 #include "inspect/chunk_check.h"
 #include "dos_file.h"
 #include "fli.h"
+#include "inspect/offscreen_screen.h"
 #include "player.h"
 #include "temp_file.h"
 
@@ -82,12 +83,7 @@ void decode_with_player(const std::vector<uint8_t>& bytes, CheckedFli& out) {
     const int16_t handle = open_animation(file.path().c_str(), &header);
     ASSERT_GT(handle, 0);
     Picture screen;
-    ScreenDesc desc{};
-    desc.width = 320;
-    desc.height = 200;
-    desc.row_pitch = 320;
-    desc.pixels = far_from_near(screen.pixels.data());
-    desc.colour_map = far_from_near(screen.palette.data());
+    ScreenDesc desc = offscreen_screen(screen.pixels.data(), screen.palette.data());
     for (int f = 0; f <= header.frames; ++f) {
         const StatusCode status = read_frame(static_cast<uint16_t>(handle), &desc, 0);
         EXPECT_EQ(status, ST_OK) << "stored frame " << f + 1;

@@ -9,6 +9,7 @@
 #include "write/atomic_file.h"
 #include "commands/commands.h"
 #include "dos_file.h"
+#include "inspect/offscreen_screen.h"
 #include "picture.h"
 #include "player.h"
 #include "write/png_writer.h"
@@ -133,12 +134,7 @@ int command_frames(const Args& args) {
 
     std::vector<uint8_t> pixels(SCREEN_BYTES, 0);
     uint8_t colours[COLOUR_MAP_BYTES] = {};
-    ScreenDesc screen{};
-    screen.width = SCREEN_WIDTH;
-    screen.height = SCREEN_HEIGHT;
-    screen.row_pitch = SCREEN_WIDTH;
-    screen.pixels = far_from_near(pixels.data());
-    screen.colour_map = far_from_near(colours);
+    ScreenDesc screen = offscreen_screen(pixels.data(), colours);
 
     const int pass = animation.header.frames > 0 ? animation.header.frames : 1;
     const int written = pass + (ring && animation.header.frames > 0 ? 1 : 0);

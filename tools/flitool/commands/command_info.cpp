@@ -14,6 +14,7 @@
 #include "commands/commands.h"
 #include "read/flc_reader.h"
 #include "fli.h"
+#include "inspect/offscreen_screen.h"
 #include "picture.h"
 #include "player.h"
 #include "read/source_picture.h"
@@ -41,15 +42,9 @@ struct Refusal {
 struct Screen {
     std::vector<uint8_t> pixels = std::vector<uint8_t>(SCREEN_BYTES, 0);
     std::array<uint8_t, COLOUR_MAP_BYTES> colours{};
-    ScreenDesc desc{};
+    ScreenDesc desc = offscreen_screen(pixels.data(), colours.data());
 
-    Screen() {
-        desc.width = SCREEN_WIDTH;
-        desc.height = SCREEN_HEIGHT;
-        desc.row_pitch = SCREEN_WIDTH;
-        desc.pixels = far_from_near(pixels.data());
-        desc.colour_map = far_from_near(colours.data());
-    }
+    Screen() = default;
     Screen(const Screen&) = delete;
 };
 

@@ -8,6 +8,7 @@
 #include "write/atomic_file.h"
 #include "commands/commands.h"
 #include "dos_file.h"
+#include "inspect/offscreen_screen.h"
 #include "picture.h"
 #include "write/png_writer.h"
 #include "player.h"
@@ -50,12 +51,7 @@ Picture first_picture(const std::string& path, std::array<uint8_t, 768>* rgb_pal
 
     Picture picture;
     uint8_t colours[COLOUR_MAP_BYTES] = {};
-    ScreenDesc screen{};
-    screen.width = SCREEN_WIDTH;
-    screen.height = SCREEN_HEIGHT;
-    screen.row_pitch = SCREEN_WIDTH;
-    screen.pixels = far_from_near(picture.pixels.data());
-    screen.colour_map = far_from_near(colours);
+    ScreenDesc screen = offscreen_screen(picture.pixels.data(), colours);
     const StatusCode status = read_frame(handle, &screen, 0);
     file_close(handle);
     if (status < 0) throw ToolError(path + ": frame 1: " + status_text(status));
