@@ -129,10 +129,7 @@ std::optional<Refusal> show_frame(std::ifstream& in, long long file_size, int nu
         return Refusal{ST_TOO_SHORT, std::string(label) + " " + std::to_string(number) +
                                          ": its header is cut short"};
     FrameHeader frame;
-    frame.size = get_le32(head);
-    frame.magic = get_le16(head + 4);
-    frame.chunks = static_cast<int16_t>(get_le16(head + 6));
-    std::memcpy(frame.reserved, head + 8, 8);
+    decode_frame_header(head, &frame);
     const std::string name = std::string(label) + " " + std::to_string(number);
     found.where = name;
     found.listing("%s at %lld: %lu bytes, %d chunk%s\n", name.c_str(), at,
@@ -170,8 +167,10 @@ std::optional<Refusal> show_frame(std::ifstream& in, long long file_size, int nu
                        " lie past the frame's data and are not decoded");
             break;
         }
-        const uint32_t size = get_le32(&data[offset]);
-        const uint16_t type = get_le16(&data[offset + 4]);
+        ChunkHeader chunk;
+        decode_chunk_header(far_from_near(data.data()), static_cast<uint16_t>(offset), &chunk);
+        const uint32_t size = chunk.size;
+        const uint16_t type = chunk.type;
         const uint16_t step = static_cast<uint16_t>(size);
         const char* type_name = chunk_type_name(type);
         const size_t room = data.size() - offset;
@@ -286,7 +285,9 @@ int command_info(const Args& args) {
                         ": not an FLI file, shorter than its 128-byte header (the player "
                         "says \"" +
                         std::string(status_text(ST_BAD_TYPE)) + "\")");
-    if (get_le16(raw + 4) == FLC_MAGIC) {
+    AnimHeader anim;
+    decode_anim_header(raw, &anim);
+    if (anim.magic == FLC_MAGIC) {
         in.seekg(0);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
@@ -297,16 +298,16 @@ int command_info(const Args& args) {
                         ", not an FLI file; make an FLI file of pictures with flitool make "
                         "OUT.fli " +
                         path);
-    if (get_le16(raw + 4) != FLI_MAGIC)
-        throw ToolError(path + ": not an FLI file, magic " + hex(get_le16(raw + 4)) +
+    if (anim.magic != FLI_MAGIC)
+        throw ToolError(path + ": not an FLI file, magic " + hex(anim.magic) +
                         " instead of AF11h (the player says \"" + status_text(ST_BAD_TYPE) + "\")");
-    const uint32_t stated_size = get_le32(raw);
-    const int16_t frames = static_cast<int16_t>(get_le16(raw + 6));
-    const uint16_t width = get_le16(raw + 8);
-    const uint16_t height = get_le16(raw + 10);
-    const uint16_t depth = get_le16(raw + 12);
-    const uint16_t flags = get_le16(raw + 14);
-    const int16_t speed = static_cast<int16_t>(get_le16(raw + 16));
+    const uint32_t stated_size = anim.size;
+    const int16_t frames = anim.frames;
+    const uint16_t width = anim.width;
+    const uint16_t height = anim.height;
+    const uint16_t depth = anim.depth;
+    const uint16_t flags = anim.flags;
+    const int16_t speed = anim.speed;
 
     std::printf("%s: FLI animation\n", path.c_str());
     std::printf("  file size  %lu bytes in the header, %lld in the file\n",
