@@ -67,13 +67,13 @@ int main(int argc, char** argv) {
     };
     try {
         write("demo-1.rgb", rgb(demo_picture(0)));
-        write("demo-still.fli", encode_animation({demo_picture(0)}, 5, nullptr, nullptr));
+        write("demo-still.fli", encode_animation({demo_picture(0)}, 5));
         std::vector<Picture> grid;
         for (int t = 0; t < 3; ++t) grid.push_back(grid_picture(t));
-        const std::vector<uint8_t> grid_file = encode_animation(grid, 5, nullptr, nullptr);
+        const std::vector<uint8_t> grid_file = encode_animation(grid, 5);
         write("grid.fli", grid_file);
         write("grid-1.rgb", rgb(grid[0]));
-        write("still.fli", encode_animation({grid[0]}, 5, nullptr, nullptr));
+        write("still.fli", encode_animation({grid[0]}, 5));
         // The header and half of the first frame.
         write("cut.fli", fli_writer::cut(grid_file, 128 + 5000));
     } catch (const std::exception& e) {

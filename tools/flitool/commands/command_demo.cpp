@@ -17,14 +17,6 @@ const char* const DEMO_HELP =
     "OUT.fli must end in .fli and be new or an FLI file already, so that a mistyped name\n"
     "never replaces a picture; --force writes any name but a folder.\n";
 
-namespace {
-
-void report(long done, long total, void* context) {
-    static_cast<Progress*>(context)->step(done, total);
-}
-
-}  // namespace
-
 int command_demo(const Args& args) {
     Args names;
     bool force = false;
@@ -45,7 +37,7 @@ int command_demo(const Args& args) {
     std::vector<Picture> pictures;
     for (int t = 0; t < DEMO_FRAMES; ++t) pictures.push_back(demo_picture(t));
     Progress encoding("encoding the demo");
-    const std::vector<uint8_t> file = encode_animation(pictures, DEMO_SPEED, report, &encoding);
+    const std::vector<uint8_t> file = encode_animation(pictures, DEMO_SPEED, encoding.callback());
     encoding.clear();
     write_file_atomically(names[0], file);
     return 0;

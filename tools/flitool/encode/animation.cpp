@@ -60,8 +60,8 @@ fli_writer::Frame frame_between(const Picture* before, const Picture& after) {
 }  // namespace
 
 std::vector<uint8_t> encode_animation(const std::vector<Picture>& pictures, int16_t speed,
-                                      void (*progress)(long done, long total, void* context),
-                                      void* context, const std::vector<size_t>* shown) {
+                                      const ProgressCallback& progress,
+                                      const std::vector<size_t>* shown) {
     const size_t count = shown ? shown->size() : pictures.size();
     if (count == 0 || count > 32767) throw ToolError("1 to 32767 frames wanted");
     auto picture = [&](size_t k) -> const Picture& { return pictures[shown ? (*shown)[k] : k]; };
@@ -81,7 +81,7 @@ std::vector<uint8_t> encode_animation(const std::vector<Picture>& pictures, int1
         else
             animation.frames[i] = frame_between(i == 0 ? nullptr : &picture(i - 1), picture(i));
         const std::lock_guard<std::mutex> hold(progress_lock);
-        if (progress) progress(++done, total, context);
+        if (progress) progress(++done, total);
     });
     // Cannot happen with at most 1288 bytes of COLOR beside a 64,000-byte COPY; kept so that a
     // change there never makes a file the player refuses.

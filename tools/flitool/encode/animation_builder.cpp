@@ -17,10 +17,6 @@ namespace {
 
 constexpr size_t MAX_FRAMES = 32767;
 
-void report(long done, long total, void* context) {
-    static_cast<Progress*>(context)->step(done, total);
-}
-
 // The value most often found among those not below 0 (the least of those found as often);
 // none where there are none.
 std::optional<int> most_common(const std::vector<int>& values) {
@@ -93,7 +89,7 @@ std::vector<uint8_t> AnimationBuilder::encode(int16_t default_speed) {
             for (; end < frames_.size() && (frames_[end].reduce || frames_[end].same); ++end)
                 if (frames_[end].reduce) run.push_back(std::move(frames_[end].picture.rgb));
             std::vector<SourcePicture> reduced =
-                quantise_frames(run, options_.dither, report, &progress);
+                quantise_frames(run, options_.dither, progress.callback());
             size_t next = 0;
             for (size_t i = start; i < end; ++i) {
                 if (!frames_[i].reduce) continue;
@@ -149,7 +145,7 @@ std::vector<uint8_t> AnimationBuilder::encode(int16_t default_speed) {
     for (size_t k = 0; k < repeats.size(); ++k)
         for (int r = 0; r < repeats[k]; ++r) shown.push_back(picture_of[k % frames_.size()]);
     Progress encoding("encoding frames");
-    std::vector<uint8_t> file = encode_animation(pictures, speed, report, &encoding, &shown);
+    std::vector<uint8_t> file = encode_animation(pictures, speed, encoding.callback(), &shown);
     encoding.clear();
     return file;
 }

@@ -274,14 +274,13 @@ Palette palette_for(const std::vector<std::vector<uint8_t>>& frames, size_t firs
 // then the runs in doubt.
 std::vector<SourcePicture> quantise_frames(const std::vector<std::vector<uint8_t>>& frames,
                                            bool dither,
-                                           void (*progress)(long done, long total, void* context),
-                                           void* context) {
+                                           const ProgressCallback& progress) {
     const size_t n = frames.size();
     std::mutex progress_lock;
     long done = 0;
     auto tick = [&] {
         const std::lock_guard<std::mutex> hold(progress_lock);
-        if (progress) progress(++done, static_cast<long>(2 * n), context);
+        if (progress) progress(++done, static_cast<long>(2 * n));
     };
 
     struct Own {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "progress.h"
 #include "read/source_picture.h"
 
 // `frames` are 320x200 RGB. Each result is a paletted 320x200 picture whose palette holds
@@ -16,8 +17,7 @@
 // error diffusion. `progress` (may be null) hears of each frame done.
 std::vector<SourcePicture> quantise_frames(const std::vector<std::vector<uint8_t>>& frames,
                                            bool dither,
-                                           void (*progress)(long done, long total, void* context),
-                                           void* context);
+                                           const ProgressCallback& progress);
 
 // How much more error than its own palette a frame accepts from a shared one.
 constexpr double SHARED_PALETTE_TOLERANCE = 1.05;

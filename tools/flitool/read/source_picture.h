@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "progress.h"
+
 enum class FitMode {
     bars,     // the whole picture, black bars where its shape is not 4:3
     fill,     // the screen filled, the picture's overhang cropped evenly on both sides
@@ -49,7 +51,7 @@ struct ReadNotes {
 struct ReadOptions {
     std::optional<FitMode> fit;
     // Frames of an animation read so far, and their number in all; called on the reading thread.
-    std::function<void(long done, long total)> progress;
+    ProgressCallback progress;
 };
 
 using PictureSink = std::function<void(SourcePicture&&)>;
