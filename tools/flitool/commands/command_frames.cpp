@@ -1,15 +1,13 @@
 // flitool frames: the frames of a pass as PNG files, decoded by the player's own frame reader.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 #include "write/atomic_file.h"
 #include "commands/commands.h"
 #include "dos_file.h"
 #include "inspect/offscreen_screen.h"
+#include "parallel.h"
 #include "picture.h"
 #include "player.h"
 #include "write/png_writer.h"
@@ -142,7 +140,7 @@ int command_frames(const Args& args) {
     Progress progress("frames");
     // Frames are decoded in order, a batch at a time, and each batch is compressed and
     // written on all cores: the compression is most of the work.
-    const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int workers = std::min(worker_count(), 8);
     const int batch_size = 8 * workers;
     struct Decoded {
         std::vector<uint8_t> pixels;
@@ -161,28 +159,16 @@ int command_frames(const Args& args) {
             batch[k].pixels = pixels;
             for (int i = 0; i < 768; ++i) batch[k].palette[i] = from_vga(colours[i] & 63);
         }
-        std::atomic<int> next{0};
-        std::mutex failure_lock;
-        std::string failure;
-        auto work = [&] {
-            for (int k; (k = next++) < count;) {
-                try {
-                    write_file_atomically(
-                        (folder / frame_name(first + k, digits)).string(),
-                        encode_paletted_png(batch[k].pixels.data(), batch[k].palette,
-                                            animation.header.speed),
-                        false);
-                } catch (const std::exception& e) {
-                    const std::lock_guard<std::mutex> hold(failure_lock);
-                    if (failure.empty()) failure = e.what();
-                }
-            }
-        };
-        std::vector<std::thread> threads;
-        for (int w = 1; w < workers; ++w) threads.emplace_back(work);
-        work();
-        for (std::thread& t : threads) t.join();
-        if (!failure.empty()) throw ToolError(failure);
+        parallel_for(
+            static_cast<size_t>(count),
+            [&](size_t k) {
+                const int number = first + static_cast<int>(k);
+                write_file_atomically((folder / frame_name(number, digits)).string(),
+                                      encode_paletted_png(batch[k].pixels.data(), batch[k].palette,
+                                                          animation.header.speed),
+                                      false);
+            },
+            workers);
     }
     sync_folder(folder.string());
     return 0;
