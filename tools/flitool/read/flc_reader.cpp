@@ -63,6 +63,11 @@ struct Line {
     }
 };
 
+// Line y of a picture `width` pixels wide.
+Line line_of(std::vector<uint8_t>& pixels, long width, long y) {
+    return Line{&pixels[size_t(y) * size_t(width)], width};
+}
+
 std::string hex(unsigned v) {
     char text[16];
     std::snprintf(text, sizeof text, "%04Xh", v);
@@ -209,158 +214,176 @@ bool FlcReader::next() {
 }
 
 void FlcReader::decode_chunk(uint16_t type, const uint8_t* data, size_t size) {
-    const long width = header_.width;
-    const long height = header_.height;
-    Cursor in(data, size);
-    auto line = [&](long y) { return Line{&pixels_[size_t(y) * size_t(width)], width}; };
     switch (type) {
         case CHUNK_COLOR_256:
-        case CHUNK_COLOR: {
-            // Packets of entries to skip and entries to set; a count of 0 means 256.
-            const bool six_bits = type == CHUNK_COLOR;
-            uint16_t packets = 0;
-            in.u16(&packets);
-            int index = 0;
-            for (int p = 0; p < packets; ++p) {
-                uint8_t skip, count;
-                if (!in.u8(&skip) || !in.u8(&count)) return;
-                index += skip;
-                const int n = count == 0 ? 256 : count;
-                const uint8_t* rgb = in.take(size_t(3) * n);
-                if (rgb == nullptr) return;
-                for (int i = 0; i < n && index < 256; ++i, ++index)
-                    for (int c = 0; c < 3; ++c)
-                        palette_[3 * index + c] =
-                            six_bits ? from_vga(rgb[3 * i + c] & 63) : rgb[3 * i + c];
-                if (index >= 256) {
-                    if (p + 1 < packets) warn_once("colour packets past entry 255 are dropped");
-                    return;
-                }
-            }
-            return;
-        }
+        case CHUNK_COLOR:
+            return decode_colours(data, size, type == CHUNK_COLOR);
         case CHUNK_BLACK:
-            std::fill(pixels_.begin(), pixels_.end(), 0);
-            return;
-        case CHUNK_COPY: {
-            const size_t n = std::min(size, pixels_.size());
-            std::memcpy(pixels_.data(), data, n);
-            if (n < pixels_.size()) warn_once("a COPY chunk holds less than a whole picture");
-            return;
-        }
+            return decode_black();
+        case CHUNK_COPY:
+            return decode_copy(data, size);
         case CHUNK_BRUN:
-            // Each line: a packet count that is not needed, then runs (count > 0, one byte
-            // repeated) and literals (count < 0) until the line is full.
-            for (long y = 0; y < height; ++y) {
-                uint8_t ignored;
-                if (!in.u8(&ignored)) return;
-                const Line l = line(y);
-                for (long x = 0; x < width;) {
-                    int count;
-                    if (!in.s8(&count)) return;
-                    if (count > 0) {
-                        uint8_t v;
-                        if (!in.u8(&v)) return;
-                        l.fill(x, v, count);
-                        x += count;
-                    } else if (count < 0) {
-                        const uint8_t* literal = in.take(size_t(-count));
-                        if (literal == nullptr) return;
-                        l.copy(x, literal, -count);
-                        x += -count;
-                    } else {
-                        break;  // no progress is possible on this line
-                    }
-                }
-            }
-            return;
-        case CHUNK_LC: {
-            // The first line and the number of lines, then for each line packets of a column
-            // skip and literals (count > 0) or a run (count < 0), in bytes.
-            uint16_t first, lines;
-            if (!in.u16(&first) || !in.u16(&lines)) return;
-            for (long y = first; y < long{first} + lines; ++y) {
-                if (y >= height) {
-                    warn_once("LC lines past the bottom of the picture are dropped");
-                    return;
-                }
-                uint8_t packets;
-                if (!in.u8(&packets)) return;
-                const Line l = line(y);
-                long x = 0;
-                for (int p = 0; p < packets; ++p) {
-                    uint8_t skip;
-                    int count;
-                    if (!in.u8(&skip) || !in.s8(&count)) return;
-                    x += skip;
-                    if (count > 0) {
-                        const uint8_t* literal = in.take(size_t(count));
-                        if (literal == nullptr) return;
-                        l.copy(x, literal, count);
-                        x += count;
-                    } else if (count < 0) {
-                        uint8_t v;
-                        if (!in.u8(&v)) return;
-                        l.fill(x, v, -count);
-                        x += -count;
-                    }
-                }
-            }
-            return;
-        }
-        case CHUNK_DELTA_WORDS: {
-            // The number of lines with packets; before each line's packet count, words whose top
-            // bits say skip lines (11) or set the line's last pixel (10). Packets move in words:
-            // a column skip in bytes, then literal words (count > 0) or one word repeated.
-            uint16_t lines;
-            if (!in.u16(&lines)) return;
-            long y = 0;
-            for (int l = 0; l < lines; ++l) {
-                uint16_t word;
-                for (;;) {
-                    if (!in.u16(&word)) return;
-                    if ((word & 0xC000) == 0xC000) {
-                        y += 0x10000 - word;
-                    } else if ((word & 0xC000) == 0x8000) {
-                        if (y < height) line(y).put(width - 1, static_cast<uint8_t>(word));
-                    } else if ((word & 0xC000) == 0x4000) {
-                        warn_once(
-                            "a word-delta chunk holds an undefined opcode; the rest is dropped");
-                        return;
-                    } else {
-                        break;
-                    }
-                }
-                if (y >= height) {
-                    warn_once("word-delta lines past the bottom of the picture are dropped");
-                    return;
-                }
-                const Line row = line(y);
-                long x = 0;
-                for (int p = 0; p < word; ++p) {
-                    uint8_t skip;
-                    int count;
-                    if (!in.u8(&skip) || !in.s8(&count)) return;
-                    x += skip;
-                    if (count > 0) {
-                        const uint8_t* literal = in.take(size_t(2) * count);
-                        if (literal == nullptr) return;
-                        row.copy(x, literal, 2L * count);
-                        x += 2L * count;
-                    } else if (count < 0) {
-                        const uint8_t* pair = in.take(2);
-                        if (pair == nullptr) return;
-                        for (int i = 0; i < -count; ++i, x += 2) row.copy(x, pair, 2);
-                    }
-                }
-                ++y;
-            }
-            return;
-        }
+            return decode_brun(data, size);
+        case CHUNK_LC:
+            return decode_lc(data, size);
+        case CHUNK_DELTA_WORDS:
+            return decode_delta_words(data, size);
         case CHUNK_THUMBNAIL:
             return;  // a small picture for file browsers; the frames hold the real one
         default:
             warn_once("chunks of type " + std::to_string(type) + " are not known and are skipped");
             return;
+    }
+}
+
+void FlcReader::decode_colours(const uint8_t* data, size_t size, bool six_bits) {
+    Cursor in(data, size);
+    // Packets of entries to skip and entries to set; a count of 0 means 256.
+    uint16_t packets = 0;
+    in.u16(&packets);
+    int index = 0;
+    for (int p = 0; p < packets; ++p) {
+        uint8_t skip, count;
+        if (!in.u8(&skip) || !in.u8(&count)) return;
+        index += skip;
+        const int n = count == 0 ? 256 : count;
+        const uint8_t* rgb = in.take(size_t(3) * n);
+        if (rgb == nullptr) return;
+        for (int i = 0; i < n && index < 256; ++i, ++index)
+            for (int c = 0; c < 3; ++c)
+                palette_[3 * index + c] = six_bits ? from_vga(rgb[3 * i + c] & 63) : rgb[3 * i + c];
+        if (index >= 256) {
+            if (p + 1 < packets) warn_once("colour packets past entry 255 are dropped");
+            return;
+        }
+    }
+}
+
+void FlcReader::decode_black() {
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+}
+
+void FlcReader::decode_copy(const uint8_t* data, size_t size) {
+    const size_t n = std::min(size, pixels_.size());
+    std::memcpy(pixels_.data(), data, n);
+    if (n < pixels_.size()) warn_once("a COPY chunk holds less than a whole picture");
+}
+
+void FlcReader::decode_brun(const uint8_t* data, size_t size) {
+    const long width = header_.width;
+    const long height = header_.height;
+    Cursor in(data, size);
+    // Each line: a packet count that is not needed, then runs (count > 0, one byte
+    // repeated) and literals (count < 0) until the line is full.
+    for (long y = 0; y < height; ++y) {
+        uint8_t ignored;
+        if (!in.u8(&ignored)) return;
+        const Line l = line_of(pixels_, width, y);
+        for (long x = 0; x < width;) {
+            int count;
+            if (!in.s8(&count)) return;
+            if (count > 0) {
+                uint8_t v;
+                if (!in.u8(&v)) return;
+                l.fill(x, v, count);
+                x += count;
+            } else if (count < 0) {
+                const uint8_t* literal = in.take(size_t(-count));
+                if (literal == nullptr) return;
+                l.copy(x, literal, -count);
+                x += -count;
+            } else {
+                break;  // no progress is possible on this line
+            }
+        }
+    }
+}
+
+void FlcReader::decode_lc(const uint8_t* data, size_t size) {
+    const long width = header_.width;
+    const long height = header_.height;
+    Cursor in(data, size);
+    // The first line and the number of lines, then for each line packets of a column
+    // skip and literals (count > 0) or a run (count < 0), in bytes.
+    uint16_t first, lines;
+    if (!in.u16(&first) || !in.u16(&lines)) return;
+    for (long y = first; y < long{first} + lines; ++y) {
+        if (y >= height) {
+            warn_once("LC lines past the bottom of the picture are dropped");
+            return;
+        }
+        uint8_t packets;
+        if (!in.u8(&packets)) return;
+        const Line l = line_of(pixels_, width, y);
+        long x = 0;
+        for (int p = 0; p < packets; ++p) {
+            uint8_t skip;
+            int count;
+            if (!in.u8(&skip) || !in.s8(&count)) return;
+            x += skip;
+            if (count > 0) {
+                const uint8_t* literal = in.take(size_t(count));
+                if (literal == nullptr) return;
+                l.copy(x, literal, count);
+                x += count;
+            } else if (count < 0) {
+                uint8_t v;
+                if (!in.u8(&v)) return;
+                l.fill(x, v, -count);
+                x += -count;
+            }
+        }
+    }
+}
+
+void FlcReader::decode_delta_words(const uint8_t* data, size_t size) {
+    const long width = header_.width;
+    const long height = header_.height;
+    Cursor in(data, size);
+    // The number of lines with packets; before each line's packet count, words whose top
+    // bits say skip lines (11) or set the line's last pixel (10). Packets move in words:
+    // a column skip in bytes, then literal words (count > 0) or one word repeated.
+    uint16_t lines;
+    if (!in.u16(&lines)) return;
+    long y = 0;
+    for (int l = 0; l < lines; ++l) {
+        uint16_t word;
+        for (;;) {
+            if (!in.u16(&word)) return;
+            if ((word & 0xC000) == 0xC000) {
+                y += 0x10000 - word;
+            } else if ((word & 0xC000) == 0x8000) {
+                if (y < height)
+                    line_of(pixels_, width, y).put(width - 1, static_cast<uint8_t>(word));
+            } else if ((word & 0xC000) == 0x4000) {
+                warn_once("a word-delta chunk holds an undefined opcode; the rest is dropped");
+                return;
+            } else {
+                break;
+            }
+        }
+        if (y >= height) {
+            warn_once("word-delta lines past the bottom of the picture are dropped");
+            return;
+        }
+        const Line row = line_of(pixels_, width, y);
+        long x = 0;
+        for (int p = 0; p < word; ++p) {
+            uint8_t skip;
+            int count;
+            if (!in.u8(&skip) || !in.s8(&count)) return;
+            x += skip;
+            if (count > 0) {
+                const uint8_t* literal = in.take(size_t(2) * count);
+                if (literal == nullptr) return;
+                row.copy(x, literal, 2L * count);
+                x += 2L * count;
+            } else if (count < 0) {
+                const uint8_t* pair = in.take(2);
+                if (pair == nullptr) return;
+                for (int i = 0; i < -count; ++i, x += 2) row.copy(x, pair, 2);
+            }
+        }
+        ++y;
     }
 }

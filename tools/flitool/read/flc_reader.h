@@ -66,7 +66,14 @@ class FlcReader {
     int largest_frame_number() const { return largest_number_; }
 
   private:
+    // Each chunk onto the picture or the palette, by its type; one decoder a chunk type.
     void decode_chunk(uint16_t type, const uint8_t* data, size_t size);
+    void decode_colours(const uint8_t* data, size_t size, bool six_bits);  // COLOR, COLOR_256
+    void decode_black();
+    void decode_copy(const uint8_t* data, size_t size);
+    void decode_brun(const uint8_t* data, size_t size);
+    void decode_lc(const uint8_t* data, size_t size);
+    void decode_delta_words(const uint8_t* data, size_t size);  // FLC's DELTA
     void warn_once(const std::string& text);
     // Whether the frame's chunks all lie inside the `room` bytes from its start.
     bool chunks_whole(const uint8_t* frame, size_t room) const;
