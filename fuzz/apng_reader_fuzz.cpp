@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "read/apng_reader.h"
 #include "fuzz_input.h"
+#include "read/apng_reader.h"
 #include "read/source_picture.h"
 #include "tool_error.h"
 

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "read/exif_orientation.h"
 #include "fuzz_input.h"
+#include "read/exif_orientation.h"
 #include "read/jpeg_reader.h"
 #include "read/source_picture.h"
 #include "tool_error.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "inspect/chunk_check.h"
 #include "dos_file.h"
 #include "fli.h"
+#include "inspect/chunk_check.h"
 #include "inspect/offscreen_screen.h"
 #include "player.h"
 #include "temp_file.h"

@@ -11,10 +11,10 @@
 #include "fli_check.h"
 #include "png_fixtures.h"
 #include "read/png_reader.h"
-#include "write/png_writer.h"
-#include "run_flitool.h"
 #include "read/source_picture.h"
+#include "run_flitool.h"
 #include "temp_file.h"
+#include "write/png_writer.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "encode/animation.h"
-#include "write/atomic_file.h"
 #include "commands/demo_pictures.h"
+#include "encode/animation.h"
 #include "fli_writer.h"
 #include "picture.h"
+#include "write/atomic_file.h"
 
 namespace {
 

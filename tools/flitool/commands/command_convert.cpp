@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "encode/animation_builder.h"
-#include "write/atomic_file.h"
 #include "commands/commands.h"
-#include "read/flc_reader.h"
 #include "commands/options.h"
-#include "write/output_guard.h"
+#include "encode/animation_builder.h"
+#include "encode/speed.h"
 #include "picture.h"
 #include "progress.h"
+#include "read/flc_reader.h"
 #include "read/source_picture.h"
-#include "encode/speed.h"
 #include "tool_error.h"
+#include "write/atomic_file.h"
+#include "write/output_guard.h"
 
 const char* const CONVERT_HELP =
     "usage: flitool convert IN OUT.fli [OPTIONS]\n"

@@ -1,11 +1,11 @@
 // flitool demo: the bundled demo animation.
-#include "encode/animation.h"
-#include "write/atomic_file.h"
 #include "commands/commands.h"
 #include "commands/demo_pictures.h"
-#include "write/output_guard.h"
+#include "encode/animation.h"
 #include "progress.h"
 #include "tool_error.h"
+#include "write/atomic_file.h"
+#include "write/output_guard.h"
 
 const char* const DEMO_HELP =
     "usage: flitool demo [--force] OUT.fli\n"

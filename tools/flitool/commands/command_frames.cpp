@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "write/atomic_file.h"
 #include "commands/commands.h"
 #include "dos_file.h"
 #include "inspect/offscreen_screen.h"
 #include "parallel.h"
 #include "picture.h"
 #include "player.h"
-#include "write/png_writer.h"
 #include "progress.h"
 #include "read/source_picture.h"
 #include "tool_error.h"
+#include "write/atomic_file.h"
+#include "write/png_writer.h"
 
 const char* const FRAMES_HELP =
     "usage: flitool frames [--ring] [--force] FILE.fli OUTDIR\n"

@@ -10,15 +10,15 @@
 
 #include <map>
 
-#include "inspect/chunk_check.h"
 #include "commands/commands.h"
-#include "read/flc_reader.h"
+#include "encode/speed.h"
 #include "fli.h"
+#include "inspect/chunk_check.h"
 #include "inspect/offscreen_screen.h"
 #include "picture.h"
 #include "player.h"
+#include "read/flc_reader.h"
 #include "read/source_picture.h"
-#include "encode/speed.h"
 #include "tool_error.h"
 
 const char* const INFO_HELP =

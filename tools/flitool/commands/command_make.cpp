@@ -4,14 +4,14 @@
 #include <string>
 #include <mutex>
 
-#include "encode/animation_builder.h"
-#include "write/atomic_file.h"
 #include "commands/commands.h"
 #include "commands/options.h"
-#include "write/output_guard.h"
+#include "encode/animation_builder.h"
 #include "parallel.h"
 #include "progress.h"
 #include "tool_error.h"
+#include "write/atomic_file.h"
+#include "write/output_guard.h"
 
 const char* const MAKE_HELP =
     "usage: flitool make OUT.fli [OPTIONS] PICTURE...\n"

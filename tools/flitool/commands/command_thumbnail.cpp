@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "write/atomic_file.h"
 #include "commands/commands.h"
 #include "dos_file.h"
 #include "inspect/offscreen_screen.h"
 #include "picture.h"
-#include "write/png_writer.h"
 #include "player.h"
 #include "tool_error.h"
+#include "write/atomic_file.h"
+#include "write/png_writer.h"
 
 const char* const THUMBNAIL_HELP =
     "usage: flitool thumbnail FILE.fli OUT.png SIZE\n"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "encode/animation_builder.h"
 #include "commands/commands.h"
+#include "encode/animation_builder.h"
 
 struct CommandLine {
     BuildOptions build;

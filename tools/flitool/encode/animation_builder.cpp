@@ -6,11 +6,11 @@
 
 #include "encode/animation.h"
 #include "encode/frame_timing.h"
+#include "encode/speed.h"
 #include "fit/palette_map.h"
+#include "fit/quantise.h"
 #include "picture.h"
 #include "progress.h"
-#include "fit/quantise.h"
-#include "encode/speed.h"
 #include "tool_error.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "encode/speed.h"
 #include "fli.h"
 #include "picture.h"
 #include "read/source_picture.h"
-#include "encode/speed.h"
 #include "tool_error.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "read/exif_orientation.h"
 #include "fit/fit.h"
+#include "read/exif_orientation.h"
 #include "read/source_picture.h"
 #include "tool_error.h"
 
