@@ -54,6 +54,21 @@ std::vector<std::filesystem::path> old_frames(const std::filesystem::path& folde
     return found;
 }
 
+// Makes `folder` where it is missing and removes the `old` frames it holds.
+void make_frame_folder(const std::filesystem::path& folder,
+                       const std::vector<std::filesystem::path>& old) {
+    std::error_code made, ignored;
+    std::filesystem::create_directories(folder, made);
+    if (made || !std::filesystem::is_directory(folder, ignored))
+        throw ToolError(folder.string() + ": cannot make the folder" +
+                        (made ? ": " + made.message() : ""));
+    for (const std::filesystem::path& p : old) {
+        std::error_code removed;
+        if (!std::filesystem::remove(p, removed) && removed)
+            throw ToolError(p.string() + ": cannot remove it: " + removed.message());
+    }
+}
+
 // What to do with a file that is not an FLI: the command for what it is.
 std::string what_instead(const std::string& path) {
     uint8_t head[8] = {};
@@ -119,16 +134,7 @@ int command_frames(const Args& args) {
     if (!old.empty() && !force)
         throw ToolError(folder.string() + ": already holds frame_*.png files; name an empty " +
                         "folder (or add --force to remove them first)");
-    std::error_code made;
-    std::filesystem::create_directories(folder, made);
-    if (made || !std::filesystem::is_directory(folder, ignored))
-        throw ToolError(folder.string() + ": cannot make the folder" +
-                        (made ? ": " + made.message() : ""));
-    for (const std::filesystem::path& p : old) {
-        std::error_code removed;
-        if (!std::filesystem::remove(p, removed) && removed)
-            throw ToolError(p.string() + ": cannot remove it: " + removed.message());
-    }
+    make_frame_folder(folder, old);
 
     std::vector<uint8_t> pixels(SCREEN_BYTES, 0);
     uint8_t colours[COLOUR_MAP_BYTES] = {};
