@@ -1,0 +1,77 @@
+#include "write/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "tool_error.h"
+
+namespace {
+
+std::string reason() {
+    return std::strerror(errno);
+}
+
+}  // namespace
+
+void write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, bool sync) {
+    std::error_code ignored;
+    // Through a symbolic link to the file it names, so that the link stays a link.
+    std::filesystem::path target = std::filesystem::weakly_canonical(path, ignored);
+    if (target.empty()) target = path;
+    const auto status = std::filesystem::status(target, ignored);
+    if (std::filesystem::is_directory(status)) throw ToolError(path + ": is a directory");
+    // Renaming over a device or a pipe would replace it, not write to it.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw ToolError(path + ": not a regular file");
+    const std::filesystem::path folder = target.parent_path();
+    // Hidden and marked as partial, so an interrupted run never leaves a file that looks done.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".partial-XXXXXX";
+    std::string temp = (folder / name).string();
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) throw ToolError(path + ": cannot write here: " + reason());
+
+    // A file replaced keeps its permissions; a new one gets what the umask allows.
+    mode_t mode = 0;
+    struct stat old;
+    if (stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ok = ok && (!sync || fsync(fd) == 0);
+    const int saved = errno;
+    ok = (close(fd) == 0) && ok;
+    if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return;
+    const std::string why = std::strerror(ok ? errno : saved);
+    unlink(temp.c_str());
+    throw ToolError(path + ": cannot write: " + why);
+}
+
+void sync_folder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw ToolError(folder + ": " + reason());
+    const bool ok = syncfs(fd) == 0;
+    const int saved = errno;
+    close(fd);
+    if (!ok) throw ToolError(folder + ": cannot sync: " + std::strerror(saved));
+}
