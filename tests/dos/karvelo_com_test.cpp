@@ -58,8 +58,8 @@ TEST(KarveloCom, SlashQuestionMarkPrintsTheBannerWithErrorlevelZero) {
 TEST(KarveloCom, ABreakDuringPlaybackStopsItAsAKeyDoes) {
     DosboxRun dos;
     dos.put_file("FOUR.FLI", four_frames().bytes());
-    ASSERT_TRUE(dos.run({"CTRLBRK 9 KARVELO.COM FOUR.FLI > OUT.TXT", "PROBE KEYS >> OUT.TXT"},
-                        "max", 60));
+    ASSERT_TRUE(
+        dos.run({"CTRLBRK 9 KARVELO.COM FOUR.FLI > OUT.TXT", "PROBE KEYS >> OUT.TXT"}, "max", 60));
     EXPECT_EQ(dos.text("OUT.TXT"), "break 1\r\ntype 0\r\nerrorlevel 0\r\nmode 3\r\n");
 }
 

@@ -134,8 +134,8 @@ int karvelo_main(int argc, char** argv) {
     set_vector(USER_TIMER, hook.offset, hook.segment);
 
     const uint16_t ds = far_from_near(tail).segment;
-    ExecBlock block = {0, far_from_near(tail).offset, ds, far_from_near(fcb).offset, ds,
-                       far_from_near(fcb).offset, ds};
+    ExecBlock block = {0,  far_from_near(tail).offset, ds, far_from_near(fcb).offset,
+                       ds, far_from_near(fcb).offset,  ds};
     const bool ran = exec_program(argv[2], &block) == 0;
 
     set_vector(USER_TIMER, old_timer[0], old_timer[1]);
