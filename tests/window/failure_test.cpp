@@ -86,7 +86,7 @@ TEST(Failures, AFileThatCannotBePlayedMapsNoWindowAndOneThatCanMapsIt) {
     EXPECT_EQ(why, "");
     kill(karvelo.pid(), SIGTERM);
     ASSERT_TRUE(karvelo.wait(10));
-    EXPECT_EQ(karvelo.status(), 0);
+    EXPECT_EQ(karvelo.status(), -SIGTERM);
     EXPECT_EQ(watch.mapped().size(), 1u);
 }
 
@@ -120,16 +120,20 @@ TEST(Failures, UnderAnAddressSpaceLimitEveryRunEndsWithAStatusAndAKnownLine) {
         SCOPED_TRACE(std::to_string(limit / 1024) + " KiB");
         MapWatch watch(x.display());
         Child karvelo({KARVELO_BINARY, files.path("still.fli")}, on_display(x), limit);
-        // Playing, it runs until stopped: stopped once its window is up.
+        // Playing, it runs until stopped: stopped once its window is up, and then it ends by
+        // the signal.
         eventually(10, [&] { return !karvelo.running() || !watch.mapped().empty(); });
         const bool mapped = !watch.mapped().empty();
-        if (karvelo.running()) kill(karvelo.pid(), SIGTERM);
+        const bool stopped = karvelo.running();
+        if (stopped) kill(karvelo.pid(), SIGTERM);
         ASSERT_TRUE(karvelo.wait(10));
-        EXPECT_TRUE(karvelo.status() == 0 || karvelo.status() == 1) << karvelo.status();
+        EXPECT_TRUE(karvelo.status() == 0 || karvelo.status() == 1 ||
+                    (stopped && karvelo.status() == -SIGTERM))
+            << karvelo.status();
         EXPECT_TRUE(known.count(karvelo.out()) == 1) << karvelo.out();
         EXPECT_EQ(karvelo.err(), "");
         seen.insert(karvelo.out());
-        if (karvelo.status() == 0 && mapped) played = true;
+        if (karvelo.status() != 1 && mapped) played = true;
         // However it ended, nothing of it is left on the screen.
         EXPECT_TRUE(top_windows(x.display()).empty());
     }
@@ -176,21 +180,6 @@ TEST(Failures, MemoryRunningOutWhileTheWindowShowsClosesItAndSaysOutOfMemory) {
 }
 
 namespace {
-
-// The desktop entry's command for this file: its Exec line, the program's own path for
-// karvelo and the file for %f.
-std::vector<std::string> desktop_command(const std::string& file) {
-    std::ifstream entry(KARVELO_DESKTOP_ENTRY);
-    std::vector<std::string> args;
-    for (std::string line; std::getline(entry, line);) {
-        if (line.rfind("Exec=", 0) != 0) continue;
-        std::istringstream words(line.substr(5));
-        for (std::string word; words >> word;) {
-            args.push_back(word == "%f" ? file : args.empty() ? KARVELO_BINARY : word);
-        }
-    }
-    return args;
-}
 
 // The OK button's middle: up the message window's middle column from its bottom edge, the
 // first run of pixels unlike the window's own background.
