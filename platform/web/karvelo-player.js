@@ -179,6 +179,7 @@ export class KarveloPlayer extends HTMLElement {
     #inView = true;
     #rendered = true; // not hidden by its own or an ancestor's visibility or opacity
     #lookedAt = 0;
+    #ratio = 1; // the device pixel ratio the picture was last placed for
     #lookAgain = 0;
     #paused = false;
     #pausedAt = 0;
@@ -295,25 +296,18 @@ export class KarveloPlayer extends HTMLElement {
             this.#lookAtStyle();
         });
         seen.observe(this);
+        // Its size in device pixels, where the browser tells it: a change of the ratio alone
+        // is a change of that size.
         const sized = new ResizeObserver(() => this.#relayout());
-        sized.observe(this);
+        try {
+            sized.observe(this, { box: 'device-pixel-content-box' });
+        } catch {
+            sized.observe(this);
+        }
         const visibility = () => this.#lookAtStyle();
         document.addEventListener('visibilitychange', visibility);
-        // A change of the device pixel ratio (zoom, another screen) is not a resize.
-        let ratio = null;
-        const followRatio = () => {
-            ratio?.removeEventListener('change', changed);
-            ratio = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
-            ratio.addEventListener('change', changed);
-        };
-        const changed = () => {
-            followRatio();
-            this.#relayout();
-        };
-        followRatio();
         this.#observers = [seen, sized,
-            { disconnect: () => document.removeEventListener('visibilitychange', visibility) },
-            { disconnect: () => ratio.removeEventListener('change', changed) }];
+            { disconnect: () => document.removeEventListener('visibilitychange', visibility) }];
     }
 
     // Taken off the page, a player is out of view: it goes on if it is put back (moved).
@@ -546,6 +540,7 @@ export class KarveloPlayer extends HTMLElement {
         this.#box.classList.add('playing');
         this.#running = true;
         this.#stopping = false;
+        this.#ratio = window.devicePixelRatio || 1;
         this.#updatePause();
         const timing = this.#timing;
         let status;
@@ -618,6 +613,7 @@ export class KarveloPlayer extends HTMLElement {
     }
 
     #relayout() {
+        this.#ratio = window.devicePixelRatio || 1;
         if (this.#running && this.#instance) this.#call(() => this.#instance._karvelo_relayout());
     }
 
@@ -642,11 +638,13 @@ export class KarveloPlayer extends HTMLElement {
         }
         // A poster or a paused player: its time stands still from its picture until play().
         if (this.#want === 'pause') this.#updatePause();
-        // Hidden by style: a few times a second is soon enough to see it.
+        // Hidden by style, or another device pixel ratio (zoom, another screen; not every
+        // browser tells it as a resize): a few times a second is soon enough to see it.
         const now = performance.now();
-        if (this.#rendered && now - this.#lookedAt > 250) {
+        if (now - this.#lookedAt > 250) {
             this.#lookedAt = now;
-            this.#lookAtStyle();
+            if (this.#rendered) this.#lookAtStyle();
+            if ((window.devicePixelRatio || 1) !== this.#ratio) queueMicrotask(() => this.#relayout());
         }
     }
 

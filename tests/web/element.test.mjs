@@ -106,6 +106,9 @@ const browsers = {
                             windowsVirtualKeyCode: KEY_CODES[code] ?? 0, location: code.startsWith('Numpad') ? 3 : 0 })
                             .then(() => page.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key,
                                 windowsVirtualKeyCode: KEY_CODES[code] ?? 0, location: code.startsWith('Numpad') ? 3 : 0 })),
+                        // A device pixel ratio of `ratio`, as a zoom or another screen gives.
+                        setRatio: (ratio) => page.send('Emulation.setDeviceMetricsOverride',
+                            { width: 1400, height: 1000, deviceScaleFactor: ratio, mobile: false }),
                         // The role and the name in the browser's accessibility tree.
                         accessible: async (id) => {
                             const { nodes } = await page.send('Accessibility.getFullAXTree');
@@ -145,6 +148,7 @@ const browsers = {
                     await browser.goto(url);
                     return {
                         accessible: (id) => browser.accessible(`#${id}`),
+                        setRatio: (ratio) => browser.setPref('layout.css.devPixelsPerPx', ratio.toFixed(1)),
                         evaluate: (e) => browser.evaluate(e),
                         waitFor: (e, t) => browser.waitFor(e, t),
                         screenshot: () => browser.screenshot(),
@@ -467,13 +471,22 @@ for (const [name, kind] of Object.entries(browsers)) {
             await page.close();
         });
 
-        test('height alone from CSS gives the width at 4:3', async () => {
+        test('height alone from CSS gives the width at 4:3; the canvas follows the device pixel ratio', async () => {
             const page = await browser.open(hostPage(`
-                <karvelo-player id="p" src="/fixtures/still.fli" style="left: 0; top: 0; height: 300px"></karvelo-player>
+                <karvelo-player id="p" src="/fixtures/grid.fli" style="left: 0; top: 0; height: 300px"></karvelo-player>
                 <karvelo-player id="q" src="/fixtures/still.fli" style="left: 500px; top: 0"></karvelo-player>`));
             await page.waitFor(`$('p').plays[0]?.painted && $('q').plays[0]?.painted`);
             assert.deepEqual(await box(page, 'p'), { x: 0, y: 0, width: 400, height: 300 });
             assert.deepEqual(await box(page, 'q'), { x: 500, y: 0, width: 640, height: 480 });
+            const canvas = `[$('p').shadowRoot.getElementById('screen').width, $('p').shadowRoot.getElementById('screen').height]`;
+            assert.deepEqual(await page.evaluate(canvas), [400, 300]);
+            try {
+                await page.setRatio(2);
+                await page.waitFor(`${canvas}.join() === '800,600'`);
+                assert.deepEqual(await box(page, 'p'), { x: 0, y: 0, width: 400, height: 300 });
+            } finally {
+                await page.setRatio(1);
+            }
             await page.close();
         });
 
