@@ -171,7 +171,7 @@ export class KarveloPlayer extends HTMLElement {
     #started = 0; // the latest generation given to the program (or given up)
     #runGeneration = 0; // the generation of the run that has the program
     #shownGeneration = 0; // the latest generation whose first picture was shown
-    #waiting = []; // play() and load() promises: { generation, resolve, reject }
+    #waiting = []; // the current generation's play() and load() promises: { resolve, reject }
     #fetching = false;
     #busy = false; // a run has the program, from its start until karvelostop
     #running = false; // the program is inside karvelo_play
@@ -416,7 +416,7 @@ export class KarveloPlayer extends HTMLElement {
     #whenShown() {
         if (this.#shownGeneration === this.#generation) return Promise.resolve();
         return new Promise((resolve, reject) => {
-            this.#waiting.push({ generation: this.#generation, resolve, reject });
+            this.#waiting.push({ resolve, reject });
         });
     }
 
