@@ -308,6 +308,7 @@ for (const [name, kind] of Object.entries(browsers)) {
         test('properties set before the element is defined are taken, and reflect to attributes', async () => {
             const page = await browser.open(hostPage(`
                 <karvelo-player id="p" style="left: 0; top: 0; width: 320px"></karvelo-player>
+                <div id="outer"></div>
                 <script>
                     $('p').src = '/fixtures/grid.fli';
                     const q = document.createElement('karvelo-player');
@@ -317,8 +318,14 @@ for (const [name, kind] of Object.entries(browsers)) {
                     q.controls = true;
                     q.style = 'left: 400px; top: 0; width: 320px';
                     document.body.append(q);
+                    // A player inside a component: its events reach the document as the component's.
+                    const inner = document.createElement('karvelo-player');
+                    inner.id = 'inner';
+                    inner.src = '/fixtures/none.fli';
+                    $('outer').attachShadow({ mode: 'open' }).append(inner);
                 </script>`));
-            await page.waitFor(`draws.p > 3 && $('q').plays[0]?.shown`);
+            await page.waitFor(`draws.p > 3 && $('q').plays[0]?.shown && events.length === 1`);
+            assert.deepEqual(await page.evaluate('events'), [['outer', 'karvelostop', "Can't find file"]]);
             assert.deepEqual(await page.evaluate(`[$('p').getAttribute('src'), $('p').playing,
                 $('q').getAttribute('src'), $('q').getAttribute('autoplay'), $('q').hasAttribute('controls'),
                 $('q').playing, $('q').paused, ['src', 'controls', 'autoplay'].some((k) => Object.hasOwn($('q'), k))]`),
