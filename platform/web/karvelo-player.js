@@ -10,6 +10,7 @@ import createKarvelo from './karvelo.js';
 
 const WASM_URL = new URL('karvelo.wasm', import.meta.url);
 const INTERNAL_ERROR = 'karvelo stopped: an internal error';
+const NO_WASM = "karvelo stopped: this page's Content Security Policy refuses WebAssembly ('wasm-unsafe-eval')";
 
 let compiled = null;
 
@@ -577,6 +578,8 @@ export class KarveloPlayer extends HTMLElement {
     // The instance is not to be trusted after it; the next play makes a new one.
     #internalError(error) {
         console.error('karvelo:', error);
+        // The one such failure a site author can mend: a policy that does not allow WebAssembly.
+        const said = /Content Security Policy|CSP|unsafe-eval/.test(String(error?.message)) ? NO_WASM : INTERNAL_ERROR;
         this.#fail?.(error);
         this.#program = null;
         this.#instance = null;
@@ -585,17 +588,17 @@ export class KarveloPlayer extends HTMLElement {
         this.#paused = false;
         this.#want = 'stop';
         this.#started = this.#generation;
-        this.#settle(new Error(INTERNAL_ERROR));
+        this.#settle(new Error(said));
         this.#box.classList.remove('playing');
         this.#canvas.hidden = true;
-        this.#message.textContent = INTERNAL_ERROR;
-        this.#said.textContent = INTERNAL_ERROR;
+        this.#message.textContent = said;
+        this.#said.textContent = said;
         this.#panel.hidden = false;
         if (this.#timing && this.#timing.status === undefined) {
             this.#timing.status = null;
-            this.#timing.lines = [INTERNAL_ERROR];
+            this.#timing.lines = [said];
         }
-        this.dispatchEvent(new CustomEvent('error', { composed: true, detail: { error, message: INTERNAL_ERROR } }));
+        this.dispatchEvent(new CustomEvent('error', { composed: true, detail: { error, message: said } }));
     }
 
     // Calls into the program from the page; what it throws is an internal error.

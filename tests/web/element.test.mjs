@@ -78,6 +78,7 @@ const HOOKS_CSS = 'body { margin: 0; background: #fff; } karvelo-player { positi
 // same with Trusted Types required.
 const STRICT = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
 const TYPED = `${STRICT}; require-trusted-types-for 'script'`;
+const NO_WASM = "default-src 'self'; script-src 'self'";
 
 // Sizes of 640x480 and more: each picture pixel then has screen pixels of its own colour at
 // its centre, which the scaler's one smooth step between pixels does not reach.
@@ -178,6 +179,7 @@ before(async () => {
         '/': join(build, 'web'), '/fixtures/': fixtures, '/host/': folder,
         '/strict/': { dir: folder, headers: { 'Content-Security-Policy': STRICT } },
         '/typed/': { dir: folder, headers: { 'Content-Security-Policy': TYPED } },
+        '/nowasm/': { dir: folder, headers: { 'Content-Security-Policy': NO_WASM } },
     });
     other = await serve({ '/fixtures/': { dir: fixtures, headers: cors }, '/closed/': fixtures });
 });
@@ -459,6 +461,16 @@ for (const [name, kind] of Object.entries(browsers)) {
                 await page.close();
             });
         }
+
+        test('under a policy that refuses WebAssembly it says what the page must allow', async () => {
+            const page = await browser.open(hostPage(`
+                <karvelo-player id="p" src="/fixtures/still.fli"></karvelo-player>`, 'nowasm'));
+            await page.waitFor('events.length === 1');
+            const line = "karvelo stopped: this page's Content Security Policy refuses WebAssembly ('wasm-unsafe-eval')";
+            assert.deepEqual(await page.evaluate(`[events, $('p').shadowRoot.getElementById('message').textContent,
+                shown('p', 'message'), $('p').playing]`), [[['p', 'error', line]], line, true, false]);
+            await page.close();
+        });
 
         test('its role and name are in the accessibility tree; its line is in a live region', async () => {
             const page = await browser.open(hostPage(`
