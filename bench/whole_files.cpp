@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "dos_file.h"
+#include "platform.h"
 #include "encode.h"
 #include "fli_writer.h"
 #include "heap.h"

@@ -6,8 +6,6 @@
 
 namespace {
 
-const uint16_t DAC_WRITE_INDEX = 0x3C8;
-const uint16_t DAC_DATA = 0x3C9;
 const uint16_t COLOURS = 256;
 
 uint16_t read_word(const FarWalk& w, uint16_t* at) {
@@ -57,8 +55,8 @@ void load_dac(const FarWalk& w, uint16_t size) {
         if (count < n) n = count;
         // The index goes out before every colour rather than trusting the DAC's own step.
         for (uint16_t i = 0; i < n; ++i) {
-            port_out(DAC_WRITE_INDEX, index);
-            far_walk_out(w, DAC_DATA, &at, 3);
+            port_out(PORT_DAC_WRITE_INDEX, index);
+            far_walk_out(w, PORT_DAC_DATA, &at, 3);
             ++index;
         }
         if (n != count) return;

@@ -1,5 +1,6 @@
 #include "decoders.h"
 #include "hardware.h"
+#include "packet_loops.h"
 #include "player.h"
 
 void decode_chunks(ScreenDesc* screen, const FrameHeader* frame, FarPtr data, int16_t show) {
@@ -10,7 +11,7 @@ void decode_chunks(ScreenDesc* screen, const FrameHeader* frame, FarPtr data, in
     uint32_t whole = frame->size > FRAME_HEADER_SIZE ? frame->size - FRAME_HEADER_SIZE : 0;
     if (whole > 0xFFFF) whole = 0xFFFF;
 
-    // The platform's own road first; from the chunk it stops before, this one.
+    // The machine's own chunk loop first; from the chunk it stops before, this one.
     ChunkWalk walk = {data,
                       screen->pixels,
                       screen->colour_map,
@@ -19,7 +20,7 @@ void decode_chunks(ScreenDesc* screen, const FrameHeader* frame, FarPtr data, in
                       frame->chunks,
                       screen->height,
                       show};
-    far_walk_chunks(&walk);
+    chunk_loop(&walk);
     if (walk.chunks <= 0) return;
     uint16_t left = walk.left;
     FarPtr chunk = far_advance(data, walk.at);

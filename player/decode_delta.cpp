@@ -1,6 +1,7 @@
 // LC payloads: line-by-line changes against the picture already on screen.
 #include "decoders.h"
 #include "fli.h"
+#include "packet_loops.h"
 #include "pixel_packets.h"
 
 namespace {
@@ -54,7 +55,7 @@ void delta_lines(const FarWalk& w, uint16_t size) {
     l.lines = lines;
     for (;;) {
         // The lines that stay inside go unchecked; the walk stops before one that may not.
-        far_walk_lc_lines(w, &l);
+        lc_line_loop(w, &l);
         if (l.lines == 0 || l.at == l.end || !checked_line(w, &l)) return;
         l.line = static_cast<uint16_t>(l.line + SCREEN_WIDTH);
         --l.lines;

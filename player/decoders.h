@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "far_memory.h"
+#include "platform.h"
 
 // COLOR: packets of (skip, count, count x red green blue) into a 768-byte colour map. Whole
 // colours only: a colour cut short by the payload's end, or past entry 255, is not stored.

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "far_memory.h"
+#include "platform.h"
 
 const uint16_t ANIM_HEADER_SIZE = 128;
 const uint16_t FRAME_HEADER_SIZE = 16;

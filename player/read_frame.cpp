@@ -1,4 +1,4 @@
-#include "dos_file.h"
+#include "platform.h"
 #include "player.h"
 
 // The screen every frame of playback is drawn into. Its two far pointers are filled in by

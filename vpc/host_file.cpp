@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <set>
 
-#include "dos_file.h"
+#include "platform.h"
 
 namespace {
 

@@ -7,14 +7,14 @@ const uint16_t STANDARD_OUTPUT = 1;
 
 void write_bytes(const char* text, uint16_t count) {
     IntRegs regs = {};
-    regs.ax = 0x4000;
+    regs.ax = reg_word(DOS_WRITE, 0);
     regs.bx = STANDARD_OUTPUT;
     regs.cx = count;
     const FarPtr where = far_from_near(text);
     regs.dx = where.offset;
     regs.ds = where.segment;
     regs.es = where.segment;
-    call_interrupt(0x21, &regs, &regs);
+    call_interrupt(INT_DOS, &regs, &regs);
 }
 
 }  // namespace

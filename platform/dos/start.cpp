@@ -30,8 +30,8 @@ uint16_t psp_word(uint16_t offset) {
 
 [[noreturn]] void dos_exit(uint8_t value) {
     IntRegs regs = {};
-    regs.ax = reg_word(0x4C, value);
-    call_interrupt(0x21, &regs, &regs);
+    regs.ax = reg_word(DOS_EXIT, value);
+    call_interrupt(INT_DOS, &regs, &regs);
     for (;;) {
     }
 }
@@ -39,10 +39,10 @@ uint16_t psp_word(uint16_t offset) {
 // Keep exactly our own segment; what follows it becomes DOS's again.
 bool shrink_memory() {
     IntRegs regs = {};
-    regs.ax = 0x4A00;
+    regs.ax = reg_word(DOS_RESIZE, 0);
     regs.bx = SEGMENT_PARAGRAPHS;
     regs.es = psp().segment;
-    return (call_interrupt(0x21, &regs, &regs) & FLAG_CARRY) == 0;
+    return (call_interrupt(INT_DOS, &regs, &regs) & FLAG_CARRY) == 0;
 }
 
 // The program's path follows the environment's strings, their closing empty string and a

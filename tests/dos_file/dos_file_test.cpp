@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dos_file.h"
+#include "platform.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "chunk_check.h"
-#include "dos_file.h"
+#include "platform.h"
 #include "little_endian.h"
 #include "player.h"
 #include "temp_file.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dos_file.h"
+#include "platform.h"
 #include "fli_writer.h"
 #include "heap.h"
 #include "host_file.h"

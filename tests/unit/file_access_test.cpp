@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "dos_file.h"
+#include "platform.h"
+#include "segment_offset.h"
 #include "host_file.h"
 #include "temp_file.h"
 

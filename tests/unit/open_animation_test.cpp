@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dos_file.h"
+#include "platform.h"
 #include "fli_writer.h"
 #include "host_file.h"
 #include "player.h"

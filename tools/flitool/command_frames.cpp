@@ -8,7 +8,7 @@
 
 #include "atomic_file.h"
 #include "commands.h"
-#include "dos_file.h"
+#include "platform.h"
 #include "picture.h"
 #include "player.h"
 #include "png_io.h"

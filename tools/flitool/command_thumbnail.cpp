@@ -7,7 +7,7 @@
 
 #include "atomic_file.h"
 #include "commands.h"
-#include "dos_file.h"
+#include "platform.h"
 #include "picture.h"
 #include "png_io.h"
 #include "player.h"

@@ -5,9 +5,8 @@
 // harness with the hand-written decoder of bench/dos/ makes FLOOR.COM, so that both are timed
 // alike.
 #include "decode_held.h"
-#include "dos_file.h"
-#include "karvelo.h"
 #include "platform.h"
+#include "karvelo.h"
 #include "player.h"
 #include "test_io.h"
 #include "video_mode.h"

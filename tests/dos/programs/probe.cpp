@@ -103,8 +103,9 @@ int check_far() {
     if (far_is_null(a) || far_is_null(b)) return failed;
 
     // 1..: fills stop exactly at their count, at both ends of a whole segment.
-    far_fill_bytes(a, 0x11, 65535);
-    far_fill_bytes(far_advance(a, 3), 0x5A, 1000);
+    far_fill_words(a, 0x1111, 32767);
+    far_write8(a, 65534, 0x11);
+    far_fill_words(far_advance(a, 3), 0x5A5A, 500);
     expect(far_read8(a, 2) == 0x11 && far_read8(a, 3) == 0x5A && far_read8(a, 1002) == 0x5A &&
            far_read8(a, 1003) == 0x11 && far_read8(a, 65534) == 0x11);
     far_fill_words(far_advance(a, 64000), 0xA1B2, 700);
@@ -121,12 +122,12 @@ int check_far() {
     const FarPtr odd = far_advance(FarPtr{5, a.segment}, 0xFFF0);
     expect(odd.offset == 5 && odd.segment == a.segment + 0xFFF);
 
-    // Moves between blocks, byte and word, and out to near data.
-    far_copy_bytes(far_advance(b, 1), far_advance(a, 40000), 255);
-    expect(far_read8(b, 0) != 0x33 && far_read8(b, 1) == 0x33 && far_read8(b, 255) == (254 ^ 0x33));
+    // Moves between blocks, to an odd offset too, and out to near data.
+    far_copy_words(far_advance(b, 1), far_advance(a, 40000), 127);
+    expect(far_read8(b, 0) != 0x33 && far_read8(b, 1) == 0x33 && far_read8(b, 254) == (253 ^ 0x33));
     far_copy_words(b, far_advance(a, 40000), 128);
     expect(far_read8(b, 0) == 0x33 && far_read8(b, 255) == (255 ^ 0x33));
-    far_copy_to_near(near_bytes, far_advance(b, 16), 64);
+    far_copy_words(far_from_near(near_bytes), far_advance(b, 16), 32);
     bool near_ok = true;
     for (uint16_t i = 0; i < 64; ++i) near_ok = near_ok && near_bytes[i] == ((16 + i) ^ 0x33);
     expect(near_ok);

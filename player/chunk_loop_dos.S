@@ -1,12 +1,14 @@
-// The chunk walk of far_memory.h on a real-mode PC: a frame's chunks with FS over the
+// The chunk loop of packet_loops.h on a real-mode PC: a frame's chunks with FS over the
 // frame's data and ES over the picture, COLOR into the colour map (and the DAC when shown),
-// BLACK and COPY as words, BRUN and LC through the line walks of line_walks.S. A chunk is
+// BLACK and COPY as words, BRUN and LC through the line loops of line_loops_dos.S. A chunk is
 // taken only when it is whole inside the frame and the segment; the walk stops before one
 // that is not, and before a BRUN or LC chunk one of whose lines may not stay inside (which
-// it may have written in part: the general road writes it again, the same).
+// it may have written in part: the checked decoding writes it again, the same).
 //
 // void dos_walk_chunks(ChunkWalk*), called from g++ -m16 code (32-bit cdecl: calll, the
 // ChunkWalk's address in a 4-byte slot, a 32-bit return; EBX, ESI, EDI and EBP kept).
+#include "pc_numbers.h"
+
     .intel_syntax noprefix
     .code16
 
@@ -70,7 +72,7 @@ c_chunk:
     lea eax, [esi + 6]
     cmp eax, dword ptr [c_limit]
     ja c_out                    // not even a chunk header
-    movzx ecx, word ptr fs:[si] // the size's low word, as the general road takes it
+    movzx ecx, word ptr fs:[si] // the size's low word, as the checked decoding takes it
     cmp cx, 6
     jb c_out
     lea eax, [esi + ecx]
@@ -219,7 +221,7 @@ c_dac:
     mov ecx, eax
 3:  sub ebp, ecx                // the colours cut off
     jcxz 5f
-    mov dx, 0x3C8
+    mov dx, PORT_DAC_WRITE_INDEX
 4:  mov ax, di
     out dx, al
     inc dx

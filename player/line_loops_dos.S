@@ -1,8 +1,8 @@
-// The line walks of far_memory.h on a real-mode PC: lines of BRUN and LC packets with the
+// The line loops of packet_loops.h on a real-mode PC: lines of BRUN and LC packets with the
 // string instructions, FS:SI over the payload and ES:DI over the picture. Runs and literals
 // move as words with an odd byte after.
 //
-// What a line may reach is settled as cheaply as the line allows, on one of three roads:
+// What a line may reach is settled as cheaply as the line allows, on one of three paths:
 //
 //   by the line: its packets at their largest (129 bytes each, and 128 pixels for BRUN or
 //     255 + 128 for LC) stay inside, so they go as the floor's loop has them;
@@ -19,14 +19,14 @@
 // line with more is tested by multiplication. A run of empty lines is tested once, for the
 // count bytes to the stretch's end.
 //
-// Where the exact road meets a packet that does not stay inside, the walk goes back to the
+// Where the exact path meets a packet that does not stay inside, the walk goes back to the
 // packet count of its line (found again from the walk's first line) for the checked
 // decoding.
 //
 // Nothing is read past the payload's end and nothing written past the picture's.
 //
 // Registers: ESI the payload offset, EDI the picture's, EBX the line's start, EDX the
-// line's packets still to come (on the exact road the current one with them; DH and the
+// line's packets still to come (on the exact path the current one with them; DH and the
 // high half 0), ECX a count (CH and the high half 0), EAX scratch; the high halves of ESI,
 // EDI and EBX are 0, so that 32-bit sums do not wrap. The limits are kept in the program's
 // segment, DS. The direction flag is clear; BP is kept.
@@ -151,9 +151,9 @@ w_k:        .skip 1     // packets a line of this stretch may have
 .endif
 .endm
 
-// The lines of one road: \f is brun or lc, \m is line (tested by the line) or packet (by
+// The lines of one path: \f is brun or lc, \m is line (tested by the line) or packet (by
 // the packet), \most the pixels a packet may take, \need the bytes a line needs to start.
-// On these roads DL counts the packets after the current one, so that one compare of the
+// On these paths DL counts the packets after the current one, so that one compare of the
 // count less one with K sorts out an empty line and one with more packets than K.
 .macro LINES f, m, most, need
 \f\()_\m\()_line:
@@ -248,7 +248,7 @@ w_k:        .skip 1     // packets a line of this stretch may have
     jmp \f\()_\m\()_line
 .endm
 
-// Into the exact road from the others, where DL counts one packet fewer.
+// Into the exact path from the others, where DL counts one packet fewer.
 .macro INTO_EXACT f, to
 \f\()_f_e_\to:
     inc dl
@@ -256,7 +256,7 @@ w_k:        .skip 1     // packets a line of this stretch may have
 .endm
 
 // A walk's start: \need the bytes a line needs to start, \most the pixels a packet may
-// take. With too little payload for even that, the exact road.
+// take. With too little payload for even that, the exact path.
 .macro WALK f, most, need
 \f\()_walk:
     mov word ptr [w_si0], si
@@ -289,7 +289,7 @@ w_k:        .skip 1     // packets a line of this stretch may have
     ret
 .endm
 
-// The end of a line on the exact road.
+// The end of a line on the exact path.
 .macro EXACT_NEXT f
 \f\()_e_next:
     add bx, word ptr [w_stride]

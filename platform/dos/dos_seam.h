@@ -1,10 +1,11 @@
-// Far memory on a real-mode PC: segment:offset pairs, reached through FS for single bytes
+// The seam's inline primitives on a real-mode PC (pc/platform.h includes this header and
+// checks them). Far memory: segment:offset pairs, reached through FS for single bytes
 // and through DS:SI / ES:DI string instructions for blocks. Offsets wrap inside their
 // segment, as 16-bit addressing does. Moves run forwards (CLD); nothing moves overlapping
 // blocks, so no backward move is kept. DS and ES are put back after each block: the
 // compiler's own code takes both to be the program's segment.
-#ifndef KARVELO_DOS_FAR_PLATFORM_H
-#define KARVELO_DOS_FAR_PLATFORM_H
+#ifndef KARVELO_DOS_DOS_SEAM_H
+#define KARVELO_DOS_DOS_SEAM_H
 
 #include <stdint.h>
 
@@ -56,18 +57,6 @@ inline void far_write8(FarPtr p, uint16_t i, uint8_t value) {
                  : "memory");
 }
 
-inline void far_copy_bytes(FarPtr dst, FarPtr src, uint16_t count) {
-    uint32_t si = src.offset, di = dst.offset, cx = count;
-    asm volatile(
-        "pushw %%ds\n\tpushw %%es\n\t"
-        "movw %w3, %%ds\n\tmovw %w4, %%es\n\t"
-        "cld\n\trep movsb\n\t"
-        "popw %%es\n\tpopw %%ds"
-        : "+S"(si), "+D"(di), "+c"(cx)
-        : "r"(src.segment), "r"(dst.segment)
-        : "memory", "cc");
-}
-
 inline void far_copy_words(FarPtr dst, FarPtr src, uint16_t words) {
     uint32_t si = src.offset, di = dst.offset, cx = words;
     asm volatile(
@@ -80,17 +69,6 @@ inline void far_copy_words(FarPtr dst, FarPtr src, uint16_t words) {
         : "memory", "cc");
 }
 
-inline void far_fill_bytes(FarPtr dst, uint8_t value, uint16_t count) {
-    uint32_t di = dst.offset, cx = count;
-    asm volatile(
-        "pushw %%es\n\tmovw %w3, %%es\n\t"
-        "cld\n\trep stosb\n\t"
-        "popw %%es"
-        : "+D"(di), "+c"(cx)
-        : "a"(value), "r"(dst.segment)
-        : "memory", "cc");
-}
-
 inline void far_fill_words(FarPtr dst, uint16_t value, uint16_t words) {
     uint32_t di = dst.offset, cx = words;
     asm volatile(
@@ -100,10 +78,6 @@ inline void far_fill_words(FarPtr dst, uint16_t value, uint16_t words) {
         : "+D"(di), "+c"(cx)
         : "a"(value), "r"(dst.segment)
         : "memory", "cc");
-}
-
-inline void far_copy_to_near(void* dst, FarPtr src, uint16_t count) {
-    far_copy_bytes(far_from_near(dst), src, count);
 }
 
 // A walk: FS holds the source's segment and ES the destination's from far_walk_begin to
@@ -168,24 +142,8 @@ inline void far_walk_out(const FarWalk&, uint16_t port, uint16_t* from, uint16_t
     *from = si;
 }
 
-// The line walks, hand-written in line_walks.S. They keep FS, ES and the direction flag as
-// the walk set them.
-extern "C" void dos_brun_lines(LineWalk* l);
-extern "C" void dos_lc_lines(LineWalk* l);
-
-inline void far_walk_brun_lines(const FarWalk&, LineWalk* l) {
-    dos_brun_lines(l);
-}
-inline void far_walk_lc_lines(const FarWalk&, LineWalk* l) {
-    dos_lc_lines(l);
-}
-
-// The chunk walk, hand-written in chunk_walk.S on the line walks' loops.
-struct ChunkWalk;
-extern "C" void dos_walk_chunks(ChunkWalk* c);
-
-inline void far_walk_chunks(ChunkWalk* c) {
-    dos_walk_chunks(c);
-}
+// What the program tells a real PC about its waits: nothing. The BIOS's timer goes on
+// ticking underneath a busy poll, and the program keeps polling as it always has.
+inline void fine_wait_hint(int32_t) {}
 
 #endif

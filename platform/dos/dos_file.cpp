@@ -1,10 +1,6 @@
-#include "dos_file.h"
-
-namespace {
-
-const uint8_t DOS_INTERRUPT = 0x21;
-
-}  // namespace
+// File access through DOS's handle functions (INT 21h), in pieces that never leave a segment.
+#include "platform.h"
+#include "segment_offset.h"
 
 uint16_t file_open(const char* path, uint8_t mode) {
     const FarPtr name = far_from_near(path);
@@ -12,7 +8,7 @@ uint16_t file_open(const char* path, uint8_t mode) {
     regs.ax = reg_word(DOS_OPEN, mode);
     regs.dx = name.offset;
     regs.ds = name.segment;
-    if (call_interrupt(DOS_INTERRUPT, &regs, &regs) & FLAG_CARRY) return 0;
+    if (call_interrupt(INT_DOS, &regs, &regs) & FLAG_CARRY) return 0;
     const uint16_t handle = regs.ax;
 
     // DOS opens a device name in any folder as if it were a file; reading CON would wait for
@@ -20,7 +16,7 @@ uint16_t file_open(const char* path, uint8_t mode) {
     regs = IntRegs{};
     regs.ax = reg_word(DOS_IOCTL, IOCTL_GET_DEVICE_INFO);
     regs.bx = handle;
-    if ((call_interrupt(DOS_INTERRUPT, &regs, &regs) & FLAG_CARRY) == 0 &&
+    if ((call_interrupt(INT_DOS, &regs, &regs) & FLAG_CARRY) == 0 &&
         (regs.dx & DEVICE_INFO_IS_DEVICE) != 0) {
         file_close(handle);
         return 0;
@@ -32,7 +28,7 @@ void file_close(uint16_t handle) {
     IntRegs regs = {};
     regs.ax = reg_word(DOS_CLOSE, 0);
     regs.bx = handle;
-    call_interrupt(DOS_INTERRUPT, &regs, &regs);
+    call_interrupt(INT_DOS, &regs, &regs);
 }
 
 int32_t file_transfer(uint16_t handle, FarPtr buffer, int32_t count, uint8_t function) {
@@ -45,7 +41,7 @@ int32_t file_transfer(uint16_t handle, FarPtr buffer, int32_t count, uint8_t fun
         regs.cx = piece;
         regs.dx = buffer.offset;
         regs.ds = buffer.segment;
-        if (call_interrupt(DOS_INTERRUPT, &regs, &regs) & FLAG_CARRY) break;
+        if (call_interrupt(INT_DOS, &regs, &regs) & FLAG_CARRY) break;
         total += regs.ax;
         count -= regs.ax;
         if (regs.ax < piece) break;
@@ -68,7 +64,7 @@ int32_t file_seek(uint16_t handle, int32_t offset, uint8_t whence) {
     regs.bx = handle;
     regs.cx = static_cast<uint16_t>(distance >> 16);
     regs.dx = static_cast<uint16_t>(distance);
-    if (call_interrupt(DOS_INTERRUPT, &regs, &regs) & FLAG_CARRY) return -1;
+    if (call_interrupt(INT_DOS, &regs, &regs) & FLAG_CARRY) return -1;
     return static_cast<int32_t>((static_cast<uint32_t>(regs.dx) << 16) | regs.ax);
 }
 

@@ -1,4 +1,4 @@
-#include "far_memory.h"
+#include "segment_offset.h"
 
 SegOff normalize_far_ptr(uint16_t offset, uint16_t segment) {
     SegOff p;
