@@ -40,20 +40,20 @@ void decode_chunks(ScreenDesc* screen, const FrameHeader* frame, FarPtr data, in
 
         switch (header.type) {
             case CHUNK_COLOR:
-                if (show) load_dac_packets(payload, payload_size);
-                store_colour_packets(payload, payload_size, screen->colour_map);
+                if (show) decode_color_to_dac(payload, payload_size);
+                decode_color(payload, payload_size, screen->colour_map);
                 break;
             case CHUNK_LC:
-                decode_delta(payload, payload_size, screen->pixels);
+                decode_lc(payload, payload_size, screen->pixels);
                 break;
             case CHUNK_BLACK:
-                clear_words(screen->pixels, SCREEN_BYTES / 2);
+                decode_black(screen->pixels, SCREEN_BYTES / 2);
                 break;
             case CHUNK_BRUN:
                 decode_brun(payload, payload_size, screen->pixels, screen->height);
                 break;
             case CHUNK_COPY:
-                copy_words(payload, payload_size, screen->pixels, SCREEN_BYTES / 2);
+                decode_copy(payload, payload_size, screen->pixels, SCREEN_BYTES / 2);
                 break;
             default:
                 break;  // other chunk types are stepped over

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace vpc {
+namespace linux_host {
 namespace {
 
 std::string lower(std::string s) {
@@ -148,4 +148,4 @@ RendererReport probe_renderer() {
     return report;
 }
 
-}  // namespace vpc
+}  // namespace linux_host

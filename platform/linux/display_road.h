@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace vpc {
+namespace linux_host {
 
 enum class Road { SOFTWARE, GPU };
 
@@ -40,6 +40,6 @@ bool graphics_device_reachable();
 // threads) ends with the child. To be called before SDL's video is started in this process.
 RendererReport probe_renderer();
 
-}  // namespace vpc
+}  // namespace linux_host
 
 #endif

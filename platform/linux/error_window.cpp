@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vpc {
+namespace linux_host {
 namespace {
 
 // FLC's magic, AF12h, where FLI has AF11h: the one file a person is likely to try that
@@ -72,4 +72,4 @@ bool show_error_window(const std::string& text) {
                                     nullptr) == 0;
 }
 
-}  // namespace vpc
+}  // namespace linux_host

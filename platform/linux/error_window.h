@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace vpc {
+namespace linux_host {
 
 // The window's title.
 constexpr const char* ERROR_WINDOW_TITLE = "karvelo";
@@ -17,6 +17,6 @@ std::string error_window_text(const std::string& file, const std::string& line);
 // Shows the text and waits for the person; false when no window could be shown.
 bool show_error_window(const std::string& text);
 
-}  // namespace vpc
+}  // namespace linux_host
 
 #endif

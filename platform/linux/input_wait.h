@@ -3,7 +3,7 @@
 #ifndef KARVELO_LINUX_INPUT_WAIT_H
 #define KARVELO_LINUX_INPUT_WAIT_H
 
-namespace vpc {
+namespace linux_host {
 
 // What the open window gives to wait on.
 enum class InputWait {
@@ -24,6 +24,6 @@ int window_connection_fd(void* sdl_window);
 // to be read now, not at the next look.
 bool input_came();
 
-}  // namespace vpc
+}  // namespace linux_host
 
 #endif

@@ -14,7 +14,7 @@
 #include "input_wait.h"
 #include "signals.h"
 
-namespace vpc {
+namespace linux_host {
 namespace {
 
 // Without a connection to wait on, a sleep lasts this long at most, so that the window's
@@ -160,4 +160,4 @@ void real_sleep_until_ns(uint64_t wake_ns) {
     if (ready > 0 && w.kind == InputWait::FD && fds[count - 1].revents != 0) w.came = true;
 }
 
-}  // namespace vpc
+}  // namespace linux_host

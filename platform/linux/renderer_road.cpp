@@ -6,7 +6,7 @@
 #include "picture_scaler.h"
 #include "window_road.h"
 
-namespace vpc {
+namespace linux_host {
 namespace {
 
 int ceil_div(int a, int b) {
@@ -145,4 +145,4 @@ std::unique_ptr<WindowRoad> open_renderer_road(SDL_Window* window) {
     return road;
 }
 
-}  // namespace vpc
+}  // namespace linux_host

@@ -14,7 +14,7 @@
 #include "vpc_keyboard.h"
 #include "window_icon.h"
 
-namespace vpc {
+namespace linux_host {
 namespace {
 
 // The window's size where the desktop's cannot be had.
@@ -250,4 +250,4 @@ void SdlDisplay::poll_events() {
     }
 }
 
-}  // namespace vpc
+}  // namespace linux_host

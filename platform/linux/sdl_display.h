@@ -14,7 +14,7 @@
 #include "display_road.h"
 #include "window_road.h"
 
-namespace vpc {
+namespace linux_host {
 
 class SdlDisplay : public Display {
   public:
@@ -44,6 +44,6 @@ class SdlDisplay : public Display {
     std::chrono::steady_clock::time_point next_look_{};
 };
 
-}  // namespace vpc
+}  // namespace linux_host
 
 #endif

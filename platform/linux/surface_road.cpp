@@ -9,7 +9,7 @@
 #include "picture_scaler.h"
 #include "window_road.h"
 
-namespace vpc {
+namespace linux_host {
 namespace {
 
 class SurfaceRoad : public WindowRoad {
@@ -148,4 +148,4 @@ std::unique_ptr<WindowRoad> open_surface_road(SDL_Window* window) {
     return road;
 }
 
-}  // namespace vpc
+}  // namespace linux_host

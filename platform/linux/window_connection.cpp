@@ -5,7 +5,7 @@
 
 #include "input_wait.h"
 
-namespace vpc {
+namespace linux_host {
 
 int window_connection_fd(void* sdl_window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -21,4 +21,4 @@ int window_connection_fd(void* sdl_window) {
     return -1;
 }
 
-}  // namespace vpc
+}  // namespace linux_host

@@ -1,6 +1,6 @@
 #include "window_icon.h"
 
-namespace vpc {
+namespace linux_host {
 namespace {
 
 struct IconRect {
@@ -34,4 +34,4 @@ void set_window_icon(SDL_Window* window) {
     SDL_FreeSurface(surface);
 }
 
-}  // namespace vpc
+}  // namespace linux_host

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vpc {
+namespace linux_host {
 
 // Gives `window` the icon; a window that cannot take one goes without.
 void set_window_icon(SDL_Window* window);
@@ -20,6 +20,6 @@ struct IconPixels {
 };
 IconPixels window_icon_pixels();
 
-}  // namespace vpc
+}  // namespace linux_host
 
 #endif

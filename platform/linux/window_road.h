@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace vpc {
+namespace linux_host {
 
 class WindowRoad {
   public:
@@ -28,6 +28,6 @@ SDL_Rect picture_rect(int output_width, int output_height);
 std::unique_ptr<WindowRoad> open_surface_road(SDL_Window* window);
 std::unique_ptr<WindowRoad> open_renderer_road(SDL_Window* window);
 
-}  // namespace vpc
+}  // namespace linux_host
 
 #endif

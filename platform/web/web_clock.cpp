@@ -19,7 +19,7 @@
 #include "real_clock.h"
 #include "web_page.h"
 
-namespace vpc {
+namespace web_host {
 namespace {
 
 constexpr uint64_t STEP_NS = 4000000;
@@ -81,4 +81,4 @@ void real_sleep_until_ns(uint64_t wake_ns) {
                            after > STEP_NS ? after - STEP_NS : 0});
 }
 
-}  // namespace vpc
+}  // namespace web_host

@@ -10,7 +10,7 @@
 #include "display.h"
 #include "picture_scaler.h"
 
-namespace vpc {
+namespace web_host {
 
 class WebDisplay : public Display {
   public:
@@ -29,6 +29,6 @@ class WebDisplay : public Display {
     std::vector<uint32_t> scaled_;  // the place's pixels, R, G, B, A bytes
 };
 
-}  // namespace vpc
+}  // namespace web_host
 
 #endif

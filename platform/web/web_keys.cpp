@@ -4,7 +4,7 @@
 
 #include "bios_keys.h"
 
-namespace vpc {
+namespace web_host {
 namespace {
 
 struct Named {
@@ -93,4 +93,4 @@ uint16_t web_key_code(const char* code, bool shift, bool ctrl, bool alt, bool ca
     return bios_key_code(usage_from_code(code), modifiers);
 }
 
-}  // namespace vpc
+}  // namespace web_host

@@ -64,7 +64,7 @@ void delta_lines(const FarWalk& w, uint16_t size) {
 
 }  // namespace
 
-void decode_delta(FarPtr payload, uint16_t size, FarPtr pixels) {
+void decode_lc(FarPtr payload, uint16_t size, FarPtr pixels) {
     const FarWalk w = far_walk_begin(payload, pixels);
     delta_lines(w, size);
     far_walk_end();

@@ -65,13 +65,13 @@ void load_dac(const FarWalk& w, uint16_t size) {
 
 }  // namespace
 
-void store_colour_packets(FarPtr payload, uint16_t size, FarPtr colour_map) {
+void decode_color(FarPtr payload, uint16_t size, FarPtr colour_map) {
     const FarWalk w = far_walk_begin(payload, colour_map);
     store_colours(w, size);
     far_walk_end();
 }
 
-void load_dac_packets(FarPtr payload, uint16_t size) {
+void decode_color_to_dac(FarPtr payload, uint16_t size) {
     // Nothing is written to memory here; the payload stands in as the destination.
     const FarWalk w = far_walk_begin(payload, payload);
     load_dac(w, size);
