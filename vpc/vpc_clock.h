@@ -55,7 +55,6 @@ bool clock_catch_up(uint64_t when, const std::function<bool()>& woken = {});
 // exactly then on the virtual clock, which stops there when idling past it).
 void clock_schedule(uint64_t when, std::function<void()> action);
 void clock_clear_events();
-bool clock_has_events();
 
 // The program is polling and nothing it can see will change before `when`: let time pass
 // until then, or until an event falls due. Under the virtual clock, waiting for NEVER with

@@ -3,8 +3,8 @@
 // memory or the DAC changed.
 #include <cstring>
 
-#include "display.h"
-#include "signals.h"
+#include "vpc_display.h"
+#include "vpc_signals.h"
 #include "pc_numbers.h"
 #include "vpc.h"
 #include "vpc_clock.h"

@@ -14,7 +14,7 @@ const INTERNAL_ERROR = 'karvelo stopped: an internal error';
 let compiled = null;
 
 // The one compiled module, streamed while it arrives; a server that does not call it
-// application/wasm gets the slower road.
+// application/wasm gets the slower way.
 function compiledModule() {
     if (!compiled) {
         const slow = () => fetch(WASM_URL)

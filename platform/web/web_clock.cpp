@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-#include "real_clock.h"
+#include "web_clock.h"
 #include "web_page.h"
 
 namespace web_host {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "picture_scaler.h"
+#include "vpc_display.h"
+#include "host_picture_scaler.h"
 
 namespace web_host {
 
-class WebDisplay : public Display {
+class WebDisplay : public vpc::Display {
   public:
     bool open(const std::string& title) override;
     void close() override;

@@ -14,7 +14,7 @@
 
 #include "platform.h"
 #include "segment_offset.h"
-#include "host_file.h"
+#include "vpc_host_file.h"
 #include "temp_file.h"
 
 using testing_pc::TempDir;

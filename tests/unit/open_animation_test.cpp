@@ -4,7 +4,7 @@
 
 #include "platform.h"
 #include "fli_writer.h"
-#include "host_file.h"
+#include "vpc_host_file.h"
 #include "player.h"
 #include "temp_file.h"
 

@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "error_window.h"
+#include "linux_error_window.h"
 #include "still_picture.h"
 #include "x_session.h"
 
@@ -266,19 +266,19 @@ TEST(Failures, FromTheDesktopEntryAFailureIsShownInAWindowThatAKeyOrAClickCloses
 TEST(Failures, TheMessageWindowTellsHowToMakeAnFliFileOfAnFlcFile) {
     Files files;
     const std::string flc = files.path("anim.flc");
-    EXPECT_EQ(vpc::error_window_text(flc, "Not correct type of file"),
+    EXPECT_EQ(linux_host::error_window_text(flc, "Not correct type of file"),
               "Not correct type of file\nThis is an FLC file. Make an FLI file of it with: "
               "flitool convert " +
                   flc + " " + files.path("anim.fli"));
     // Not an FLC file, or none at all: the line alone.
-    EXPECT_EQ(vpc::error_window_text(files.path("still.fli"), "Not correct type of file"),
+    EXPECT_EQ(linux_host::error_window_text(files.path("still.fli"), "Not correct type of file"),
               "Not correct type of file");
-    EXPECT_EQ(vpc::error_window_text(files.path("missing.flc"), "Can't find file"),
+    EXPECT_EQ(linux_host::error_window_text(files.path("missing.flc"), "Can't find file"),
               "Can't find file");
     // A name a shell would split is quoted.
     const std::string spaced = files.path("my anim's.FLC");
     std::filesystem::copy_file(flc, spaced);
-    const std::string text = vpc::error_window_text(spaced, "Not correct type of file");
+    const std::string text = linux_host::error_window_text(spaced, "Not correct type of file");
     EXPECT_NE(text.find("flitool convert '" + files.path("my anim'\\''s.FLC") + "' '" +
                         files.path("my anim'\\''s.fli") + "'"),
               std::string::npos)

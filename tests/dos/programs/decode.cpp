@@ -82,9 +82,7 @@ int karvelo_main(int argc, char** argv) {
         return 1;
     }
 
-    ScreenDesc screen = {0,
-                         0,
-                         SCREEN_WIDTH,
+    ScreenDesc screen = {SCREEN_WIDTH,
                          SCREEN_HEIGHT,
                          SCREEN_WIDTH,
                          far_video_memory(),

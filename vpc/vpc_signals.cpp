@@ -1,6 +1,6 @@
 // SIGINT and SIGTERM put Ctrl+C in the keyboard buffer, so that they stop playback the way
 // any key does and the display mode is put back.
-#include "signals.h"
+#include "vpc_signals.h"
 
 #include <unistd.h>
 

@@ -10,7 +10,6 @@ namespace vpc {
 void heap_set_budget(size_t bytes);
 void heap_reset_budget();
 size_t heap_blocks_in_use();
-size_t heap_bytes_in_use();
 // The most bytes in use at once since the last reset of the peak (benchmarks).
 size_t heap_peak_bytes();
 void heap_reset_peak();

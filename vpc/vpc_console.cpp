@@ -1,4 +1,4 @@
-#include "console.h"
+#include "vpc_console.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // File access on the host: POSIX calls giving the results DOS's handle functions give
 // (a handle above 0 or 0, byte totals, a position or -1), in the same pieces.
-#include "host_file.h"
+#include "vpc_host_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

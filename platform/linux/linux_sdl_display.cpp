@@ -1,4 +1,4 @@
-#include "sdl_display.h"
+#include "linux_sdl_display.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,11 +8,11 @@
 #include <new>
 #include <optional>
 
-#include "bios_keys.h"
-#include "input_wait.h"
-#include "picture_scaler.h"
+#include "vpc_bios_keys.h"
+#include "linux_input_wait.h"
+#include "host_picture_scaler.h"
 #include "vpc_keyboard.h"
-#include "window_icon.h"
+#include "linux_window_icon.h"
 
 namespace linux_host {
 namespace {
@@ -203,25 +203,25 @@ void SdlDisplay::show(const uint8_t* pixels, const uint8_t* dac, uint64_t) {
 void SdlDisplay::give_up_for_memory() {
     out_of_memory_ = true;
     destroy();
-    if (!quit_pushed_) key_push(KEY_ESC);
+    if (!quit_pushed_) vpc::key_push(vpc::KEY_ESC);
     quit_pushed_ = true;
 }
 
 void SdlDisplay::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN: {
-            const uint16_t code = bios_key_code(event.key.keysym.scancode, event.key.keysym.mod);
-            if (code != 0) key_push(code);
+            const uint16_t code = vpc::bios_key_code(event.key.keysym.scancode, event.key.keysym.mod);
+            if (code != 0) vpc::key_push(code);
             break;
         }
         case SDL_QUIT:
             // Closing the window: Esc, so that playback stops the way it does for a key.
-            if (!quit_pushed_) key_push(KEY_ESC);
+            if (!quit_pushed_) vpc::key_push(vpc::KEY_ESC);
             quit_pushed_ = true;
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                if (!quit_pushed_) key_push(KEY_ESC);
+                if (!quit_pushed_) vpc::key_push(vpc::KEY_ESC);
                 quit_pushed_ = true;
             } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

@@ -1,14 +1,14 @@
-// What the virtual PC's real clock stands on: the machine's own monotonic clock, time of day
-// and way of waiting. Each host implements these (the Linux program and the web page alike)
-// and calls clock_use_real() at its start.
-#ifndef KARVELO_VPC_REAL_CLOCK_H
-#define KARVELO_VPC_REAL_CLOCK_H
+// The real clock in a browser, what the virtual PC's real clock stands on (vpc::HostTime): the
+// page's clock, the time of day and waits that hand the processor back to the page. The
+// Linux program's (linux_clock.h) has the same shape. Start-up calls clock_use_real().
+#ifndef KARVELO_WEB_CLOCK_H
+#define KARVELO_WEB_CLOCK_H
 
 #include <cstdint>
 
 #include "vpc_clock.h"
 
-namespace vpc {
+namespace web_host {
 
 // Once, when the virtual PC takes the real clock.
 void real_clock_start();
@@ -27,10 +27,11 @@ extern const uint64_t REAL_LEAD_NS;
 // The virtual PC on this host's real clock.
 inline void clock_use_real() {
     real_clock_start();
-    clock_use_real(HostTime{real_clock_ns, real_sleep_until_ns, REAL_LEAD_NS, REAL_IDLE_SLICE_NS},
-                   real_time_of_day_ns());
+    vpc::clock_use_real(
+        vpc::HostTime{real_clock_ns, real_sleep_until_ns, REAL_LEAD_NS, REAL_IDLE_SLICE_NS},
+        real_time_of_day_ns());
 }
 
-}  // namespace vpc
+}  // namespace web_host
 
 #endif

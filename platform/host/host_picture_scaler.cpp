@@ -1,4 +1,4 @@
-#include "picture_scaler.h"
+#include "host_picture_scaler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-// ROAD file count speed: plays `count` frames of `file` through play_animation in mode 13h,
+// PLAYBACK file count speed: plays `count` frames of `file` through play_animation in mode 13h,
 // as KARVELO.COM does (file reads, retrace wait, decoding, pacing), at `speed` (-1: the
 // header's; 0: back to back), and prints how many BIOS ticks (18.2 a second) they took. A
 // measurement, not a test.
@@ -26,7 +26,7 @@ uint32_t bios_ticks() {
 
 int karvelo_main(int argc, char** argv) {
     if (argc != 4) {
-        write_line("ROAD file count speed");
+        write_line("PLAYBACK file count speed");
         return 2;
     }
     frames_wanted = static_cast<int16_t>(parse_number(argv[2]));

@@ -7,7 +7,7 @@
 
 #include "karvelo.h"
 #include "vpc.h"
-#include "real_clock.h"
+#include "web_clock.h"
 #include "vpc_clock.h"
 #include "vpc_keyboard.h"
 #include "web_display.h"
@@ -15,13 +15,13 @@
 
 namespace {
 
-vpc::WebDisplay* screen = nullptr;
+web_host::WebDisplay* screen = nullptr;
 
 }  // namespace
 
 int main() {
-    vpc::clock_use_real();
-    auto display = std::make_unique<vpc::WebDisplay>();
+    web_host::clock_use_real();
+    auto display = std::make_unique<web_host::WebDisplay>();
     screen = display.get();
     vpc::set_display(std::move(display));
     return 0;
@@ -50,7 +50,7 @@ EMSCRIPTEN_KEEPALIVE char* karvelo_key_code() {
 // A key that the BIOS has no code for (a modifier alone) is not stored, as on a PC.
 EMSCRIPTEN_KEEPALIVE void karvelo_key(int shift, int ctrl, int alt, int caps, int num) {
     key_code[sizeof key_code - 1] = 0;
-    const uint16_t bios = vpc::web_key_code(key_code, shift != 0, ctrl != 0, alt != 0, caps != 0,
+    const uint16_t bios = web_host::web_key_code(key_code, shift != 0, ctrl != 0, alt != 0, caps != 0,
                                              num != 0);
     if (bios != 0) vpc::key_push(bios);
 }

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "display.h"
-#include "display_road.h"
-#include "window_road.h"
+#include "vpc_display.h"
+#include "linux_road_choice.h"
+#include "linux_road.h"
 
 namespace linux_host {
 
-class SdlDisplay : public Display {
+class SdlDisplay : public vpc::Display {
   public:
     ~SdlDisplay() override;
     bool open(const std::string& title) override;

@@ -1,4 +1,4 @@
-#include "display_road.h"
+#include "linux_road_choice.h"
 
 #include <SDL.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "heap.h"
+#include "vpc_heap.h"
 
 #include <cstdlib>
 #include <new>
@@ -28,7 +28,6 @@ HeapState& heap() {
 void heap_set_budget(size_t bytes) { heap().budget = bytes; }
 void heap_reset_budget() { heap().budget = DEFAULT_BUDGET; }
 size_t heap_blocks_in_use() { return heap().blocks.size(); }
-size_t heap_bytes_in_use() { return heap().in_use; }
 size_t heap_peak_bytes() { return heap().peak; }
 void heap_reset_peak() { heap().peak = heap().in_use; }
 

@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "picture_scaler.h"
-#include "window_road.h"
+#include "host_picture_scaler.h"
+#include "linux_road.h"
 
 namespace linux_host {
 namespace {

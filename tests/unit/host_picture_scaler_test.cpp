@@ -1,6 +1,6 @@
 // The software road's picture: VGA memory and DAC to 32-bit colours, which rows changed, and
 // the crisp scale into a rectangle of any size and pitch.
-#include "picture_scaler.h"
+#include "host_picture_scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window_icon.h"
+#include "linux_window_icon.h"
 
 namespace linux_host {
 namespace {

@@ -1,6 +1,6 @@
 // The real clock on Linux: CLOCK_MONOTONIC, and sleeps that end on time or as soon as a key,
 // a window event or a signal comes.
-#include "real_clock.h"
+#include "linux_clock.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "input_wait.h"
-#include "signals.h"
+#include "linux_input_wait.h"
+#include "vpc_signals.h"
 
 namespace linux_host {
 namespace {
@@ -65,7 +65,7 @@ void real_clock_start() {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     Waits& w = waits();
     if (w.signal_pipe[0] < 0 && pipe2(w.signal_pipe, O_NONBLOCK | O_CLOEXEC) == 0) {
-        signals_wake(w.signal_pipe[1]);
+        vpc::signals_wake(w.signal_pipe[1]);
     }
     if (w.timer < 0) w.timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
 }

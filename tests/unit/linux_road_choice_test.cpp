@@ -1,11 +1,11 @@
 // Which road the picture takes: SDL's hints first, then what the default renderer says it is.
-#include "display_road.h"
+#include "linux_road_choice.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using vpc::Road;
+using linux_host::Road;
 
 TEST(DisplayRoad, SdlHintsForceARoadAndTheRenderDriverComesFirst) {
     struct Case {
@@ -24,13 +24,13 @@ TEST(DisplayRoad, SdlHintsForceARoadAndTheRenderDriverComesFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.render_driver ? c.render_driver : "(unset)") + " / " +
                      (c.framebuffer_acceleration ? c.framebuffer_acceleration : "(unset)"));
-        EXPECT_EQ(vpc::forced_road(c.render_driver, c.framebuffer_acceleration), c.road);
+        EXPECT_EQ(linux_host::forced_road(c.render_driver, c.framebuffer_acceleration), c.road);
     }
 }
 
 TEST(DisplayRoad, OnlyARendererDrawnByAGraphicsCardTakesTheGpuRoad) {
     struct Case {
-        vpc::RendererReport report;
+        linux_host::RendererReport report;
         Road road;
     };
     const Case cases[] = {
@@ -48,7 +48,7 @@ TEST(DisplayRoad, OnlyARendererDrawnByAGraphicsCardTakesTheGpuRoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report.name + " / " + c.report.gl_renderer);
-        EXPECT_EQ(vpc::road_for(c.report), c.road);
+        EXPECT_EQ(linux_host::road_for(c.report), c.road);
     }
 }
 

@@ -3,8 +3,8 @@
 // one linear step down to it; in one pass, nearest-neighbour, where the place is a whole
 // multiple itself or the renderer has no render targets. Each present draws the whole window,
 // bars and picture, then swaps, so nothing half-drawn is ever seen.
-#include "picture_scaler.h"
-#include "window_road.h"
+#include "host_picture_scaler.h"
+#include "linux_road.h"
 
 namespace linux_host {
 namespace {

@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include "input_wait.h"
+#include "linux_input_wait.h"
 
 namespace linux_host {
 

@@ -3,18 +3,21 @@
 // nearest-neighbour up to a multiple of 320x200 at least as large as the rectangle, then one
 // linear step to it). Both redo only what changed: a row of the picture whose bytes or colours
 // changed, and the output rows that show it. No SDL here: any 32-bit surface will do.
-#ifndef KARVELO_VPC_PICTURE_SCALER_H
-#define KARVELO_VPC_PICTURE_SCALER_H
+#ifndef KARVELO_HOST_PICTURE_SCALER_H
+#define KARVELO_HOST_PICTURE_SCALER_H
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "screen.h"
+
 namespace picture {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 200;
+// The screen's size (screen.h) as the hosts' arithmetic takes it.
+constexpr int WIDTH = SCREEN_WIDTH;
+constexpr int HEIGHT = SCREEN_HEIGHT;
 
 // Where each 8-bit component goes in a 32-bit pixel; what is left is set to all ones.
 struct PixelLayout {

@@ -1,4 +1,4 @@
-#include "error_window.h"
+#include "linux_error_window.h"
 
 #include <SDL.h>
 #include <fcntl.h>

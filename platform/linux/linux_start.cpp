@@ -11,16 +11,16 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
-#include "display.h"
-#include "error_window.h"
+#include "vpc_console.h"
+#include "vpc_display.h"
+#include "linux_error_window.h"
 #include "karvelo.h"
 #include "platform.h"
-#include "sdl_display.h"
-#include "signals.h"
+#include "linux_sdl_display.h"
+#include "vpc_signals.h"
 #include "status.h"
 #include "vpc.h"
-#include "real_clock.h"
+#include "linux_clock.h"
 #include "vpc_clock.h"
 
 namespace {
@@ -72,10 +72,10 @@ int main(int argc, char** argv) {
     // the X server takes the window back as the process ends.
     std::set_terminate(end_for_memory);
     vpc::install_signal_handlers();
-    vpc::clock_use_real();
-    std::unique_ptr<vpc::SdlDisplay> owned(new (std::nothrow) vpc::SdlDisplay);
+    linux_host::clock_use_real();
+    std::unique_ptr<linux_host::SdlDisplay> owned(new (std::nothrow) linux_host::SdlDisplay);
     if (owned == nullptr) end_for_memory();
-    vpc::SdlDisplay* window = owned.get();
+    linux_host::SdlDisplay* window = owned.get();
     int status = 1;
     std::string said;
     try {
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
         vpc::reset_console_sink();
         if (error_window && status != 0 && !said.empty()) {
             if (said.back() == '\n') said.pop_back();
-            vpc::show_error_window(vpc::error_window_text(argc == 2 ? argv[1] : "", said));
+            linux_host::show_error_window(linux_host::error_window_text(argc == 2 ? argv[1] : "", said));
         }
     } catch (const std::bad_alloc&) {
         // Memory refused anywhere else on the host's side: the screen given back, the line
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         vpc::reset_console_sink();
         window->close();
         write_out_of_memory();
-        if (error_window) vpc::show_error_window("Out of memory");
+        if (error_window) linux_host::show_error_window("Out of memory");
         return 1;
     }
     // Whatever road the program took, no window outlives it.
