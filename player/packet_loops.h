@@ -1,5 +1,5 @@
 // The packet loops: the chunk decoders' inner loops, in C++ on a hosted machine
-// (packet_loops_hosted.h) and in assembly on DOS (line_loops_dos.S, chunk_loop_dos.S), the
+// (packet_loops_hosted.h) and in assembly on DOS (packet_loops_dos_lines.S, packet_loops_dos_chunks.S), the
 // build choosing one with KARVELO_MACHINE_DOS.
 //
 // The line decoders' inner loops, at each machine's own floor (on DOS, hand-written string
@@ -70,7 +70,7 @@ static_assert(offsetof(ChunkWalk, at) == 3 * sizeof(FarPtr) &&
 
 #ifdef KARVELO_MACHINE_DOS
 
-// Hand-written in line_loops_dos.S and chunk_loop_dos.S. The line loops keep FS, ES and the
+// Hand-written in packet_loops_dos_lines.S and packet_loops_dos_chunks.S. The line loops keep FS, ES and the
 // direction flag as the walk set them.
 extern "C" void dos_brun_lines(LineWalk* l);
 extern "C" void dos_lc_lines(LineWalk* l);

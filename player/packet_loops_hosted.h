@@ -1,5 +1,5 @@
 // The packet loops (packet_loops.h) in C++, for a machine whose far pointers are plain
-// pointers: every hosted one. The DOS build takes line_loops_dos.S and chunk_loop_dos.S
+// pointers: every hosted one. The DOS build takes packet_loops_dos_lines.S and packet_loops_dos_chunks.S
 // instead.
 #ifndef KARVELO_PLAYER_PACKET_LOOPS_HOSTED_H
 #define KARVELO_PLAYER_PACKET_LOOPS_HOSTED_H

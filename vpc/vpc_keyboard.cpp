@@ -3,7 +3,7 @@
 
 #include <deque>
 
-#include "pc_numbers.h"
+#include "ports_and_interrupts.h"
 #include "vpc.h"
 #include "vpc_clock.h"
 #include "vpc_wait.h"

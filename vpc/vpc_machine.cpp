@@ -1,6 +1,6 @@
 // The virtual PC's buses: software interrupts and port accesses go to their devices, and
 // every access is a moment at which due work runs.
-#include "pc_numbers.h"
+#include "ports_and_interrupts.h"
 #include "vpc.h"
 #include "vpc_clock.h"
 #include "vpc_wait.h"

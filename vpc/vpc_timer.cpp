@@ -5,7 +5,7 @@
 // written later takes effect in step with those ticks. Channels 1 and 2, BCD counting and
 // the 8254's read-back command are not fitted; nothing here uses them.
 #include "vpc.h"
-#include "pc_numbers.h"
+#include "ports_and_interrupts.h"
 #include "vpc_clock.h"
 #include "vpc_keyboard.h"
 #include "vpc_wait.h"

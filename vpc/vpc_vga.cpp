@@ -1,7 +1,7 @@
 // VGA memory and the DAC. The DAC is reached as on a VGA: 3C8h takes the write index, 3C7h
 // the read index, and 3C9h passes red, green and blue in turn, the index moving on after blue.
 #include "vpc_vga.h"
-#include "pc_numbers.h"
+#include "ports_and_interrupts.h"
 
 #include <cstring>
 

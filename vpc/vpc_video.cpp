@@ -5,7 +5,7 @@
 
 #include "vpc_display.h"
 #include "vpc_signals.h"
-#include "pc_numbers.h"
+#include "ports_and_interrupts.h"
 #include "vpc.h"
 #include "vpc_clock.h"
 #include "vpc_keyboard.h"

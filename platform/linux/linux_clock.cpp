@@ -28,7 +28,8 @@ constexpr uint64_t FINISH_NS = 120000;
 struct Waits {
     int signal_pipe[2] = {-1, -1};
     // The sleep's end, on a timer of its own: poll's own timeout is given a slack of a
-    // thousandth of its length (a fifth of that for a niced process), tens of microseconds.
+    // thousandth of its length (five times that for a niced process), tens to hundreds of
+    // microseconds, whatever the thread's own timer slack.
     int timer = -1;
     InputWait kind = InputWait::NONE;
     int fd = -1;

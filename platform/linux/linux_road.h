@@ -1,7 +1,7 @@
-// The two ways the picture reaches an SDL window (see display_road.h for which is taken), behind
-// one face: a new picture, and the whole window drawn again.
-#ifndef KARVELO_LINUX_WINDOW_ROAD_H
-#define KARVELO_LINUX_WINDOW_ROAD_H
+// The two ways the picture reaches an SDL window (linux_road_choice.h says which is taken),
+// behind one face: a new picture, and the whole window drawn again.
+#ifndef KARVELO_LINUX_ROAD_H
+#define KARVELO_LINUX_ROAD_H
 
 #include <SDL.h>
 

@@ -3,8 +3,8 @@
 // that is itself software (Mesa's llvmpipe, softpipe or swrast, SDL's own) would spend far more
 // than the picture is worth, and its thread pool with it, so the GPU road is taken only where a
 // graphics card draws.
-#ifndef KARVELO_LINUX_DISPLAY_ROAD_H
-#define KARVELO_LINUX_DISPLAY_ROAD_H
+#ifndef KARVELO_LINUX_ROAD_CHOICE_H
+#define KARVELO_LINUX_ROAD_CHOICE_H
 
 #include <optional>
 #include <string>

@@ -23,7 +23,7 @@ constexpr int WINDOWED_HEIGHT = 480;
 
 // poll_events comes thousands of times a second while a frame is drawn; looking this often
 // is enough for a key to be seen at once, and cheap. An idle program sleeps on the window's
-// connection (real_clock.cpp) and looks at once when something comes on it.
+// connection (linux_clock.cpp) and looks at once when something comes on it.
 constexpr std::chrono::milliseconds LOOK_EVERY{1};
 
 // Asked before the real clock sleeps: events already read from the connection (by a

@@ -51,7 +51,7 @@ bool SurfaceRoad::make_surface() {
     SDL_ClearError();
     surface_ = SDL_GetWindowSurface(window_);
     // No memory for the surface of a larger window: as for any other memory refused while
-    // the window is showing (sdl_display.cpp), not a window left blank.
+    // the window is showing (linux_sdl_display.cpp), not a window left blank.
     if (surface_ == nullptr && std::strcmp(SDL_GetError(), "Out of memory") == 0) {
         throw std::bad_alloc();
     }

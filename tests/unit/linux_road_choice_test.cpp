@@ -7,7 +7,7 @@ namespace {
 
 using linux_host::Road;
 
-TEST(DisplayRoad, SdlHintsForceARoadAndTheRenderDriverComesFirst) {
+TEST(RoadChoice, SdlHintsForceARoadAndTheRenderDriverComesFirst) {
     struct Case {
         const char* render_driver;
         const char* framebuffer_acceleration;
@@ -28,7 +28,7 @@ TEST(DisplayRoad, SdlHintsForceARoadAndTheRenderDriverComesFirst) {
     }
 }
 
-TEST(DisplayRoad, OnlyARendererDrawnByAGraphicsCardTakesTheGpuRoad) {
+TEST(RoadChoice, OnlyARendererDrawnByAGraphicsCardTakesTheGpuRoad) {
     struct Case {
         linux_host::RendererReport report;
         Road road;

@@ -1,7 +1,7 @@
 // The PC's numbers: the software interrupts and their functions, and the I/O ports, that
 // the program and the virtual PC both speak. Nothing else spells them out.
-#ifndef KARVELO_PC_PC_NUMBERS_H
-#define KARVELO_PC_PC_NUMBERS_H
+#ifndef KARVELO_PC_PORTS_AND_INTERRUPTS_H
+#define KARVELO_PC_PORTS_AND_INTERRUPTS_H
 
 // ---- I/O ports (macros, so that the DOS assembly reads them from here too)
 
