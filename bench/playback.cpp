@@ -40,7 +40,7 @@
 #include "vpc_signals.h"
 #include "video_mode.h"
 #include "vpc.h"
-#include "linux_clock.h"
+#include "host_clock.h"
 #include "vpc_clock.h"
 
 namespace {
@@ -297,7 +297,7 @@ void report_stop_latency(int trials) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
-    linux_host::clock_use_real();
+    host::clock_use_real();
     origin.clock = vpc::clock_now();
     origin.host = Clock::now();
     vpc::reset();

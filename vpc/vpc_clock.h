@@ -20,7 +20,7 @@ constexpr uint64_t CLOCKS_PER_DAY = TICKS_PER_DAY * CLOCKS_PER_TICK;
 constexpr uint64_t NEVER = UINT64_MAX;
 
 // What the real clock stands on: the host's time and its way of waiting (each host's own,
-// linux_clock.h and web_clock.h), and the two bounds of its idling. A test may give a stand-in host.
+// host_clock.h), and the two bounds of its idling. A test may give a stand-in host.
 struct HostTime {
     uint64_t (*now_ns)();
     void (*sleep_until_ns)(uint64_t wake_ns);

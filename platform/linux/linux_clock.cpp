@@ -1,6 +1,6 @@
 // The real clock on Linux: CLOCK_MONOTONIC, and sleeps that end on time or as soon as a key,
 // a window event or a signal comes.
-#include "linux_clock.h"
+#include "host_clock.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -51,6 +51,33 @@ timespec to_timespec(uint64_t ns) {
 
 }  // namespace
 
+void wait_for_input_on(InputWait kind, int fd, bool (*pending)()) {
+    Waits& w = waits();
+    w.kind = kind == InputWait::FD && fd < 0 ? InputWait::LOOK_OFTEN : kind;
+    w.fd = w.kind == InputWait::FD ? fd : -1;
+    w.pending = w.kind == InputWait::FD ? pending : nullptr;
+    w.came = false;
+}
+
+bool input_came() {
+    Waits& w = waits();
+    const bool came = w.came;
+    w.came = false;
+    return came;
+}
+
+}  // namespace linux_host
+
+// The real clock (host_clock.h), on this host's waits.
+namespace host {
+
+using linux_host::FINISH_NS;
+using linux_host::InputWait;
+using linux_host::LOOK_OFTEN_NS;
+using linux_host::to_timespec;
+using linux_host::Waits;
+using linux_host::waits;
+
 // The program's time may run up to a second ahead of the host's: a frame's due time, the
 // retrace after it and the picture after that then come in one wake-up, the picture's, and
 // frames that change nothing on screen cost about two wake-ups a second. Nothing a person
@@ -69,21 +96,6 @@ void real_clock_start() {
         vpc::signals_wake(w.signal_pipe[1]);
     }
     if (w.timer < 0) w.timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-}
-
-void wait_for_input_on(InputWait kind, int fd, bool (*pending)()) {
-    Waits& w = waits();
-    w.kind = kind == InputWait::FD && fd < 0 ? InputWait::LOOK_OFTEN : kind;
-    w.fd = w.kind == InputWait::FD ? fd : -1;
-    w.pending = w.kind == InputWait::FD ? pending : nullptr;
-    w.came = false;
-}
-
-bool input_came() {
-    Waits& w = waits();
-    const bool came = w.came;
-    w.came = false;
-    return came;
 }
 
 uint64_t real_clock_ns() {
@@ -161,4 +173,4 @@ void real_sleep_until_ns(uint64_t wake_ns) {
     if (ready > 0 && w.kind == InputWait::FD && fds[count - 1].revents != 0) w.came = true;
 }
 
-}  // namespace linux_host
+}  // namespace host

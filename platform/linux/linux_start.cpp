@@ -20,7 +20,7 @@
 #include "vpc_signals.h"
 #include "status.h"
 #include "vpc.h"
-#include "linux_clock.h"
+#include "host_clock.h"
 #include "vpc_clock.h"
 
 namespace {
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     // the X server takes the window back as the process ends.
     std::set_terminate(end_for_memory);
     vpc::install_signal_handlers();
-    linux_host::clock_use_real();
+    host::clock_use_real();
     std::unique_ptr<linux_host::SdlDisplay> owned(new (std::nothrow) linux_host::SdlDisplay);
     if (owned == nullptr) end_for_memory();
     linux_host::SdlDisplay* window = owned.get();
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
         vpc::reset_console_sink();
         if (error_window && status != 0 && !said.empty()) {
             if (said.back() == '\n') said.pop_back();
-            linux_host::show_error_window(linux_host::error_window_text(argc == 2 ? argv[1] : "", said));
+            linux_host::show_error_window(
+                linux_host::error_window_text(argc == 2 ? argv[1] : "", said));
         }
     } catch (const std::bad_alloc&) {
         // Memory refused anywhere else on the host's side: the screen given back, the line

@@ -7,7 +7,7 @@
 
 #include "karvelo.h"
 #include "vpc.h"
-#include "web_clock.h"
+#include "host_clock.h"
 #include "vpc_clock.h"
 #include "vpc_keyboard.h"
 #include "web_display.h"
@@ -20,7 +20,7 @@ web_host::WebDisplay* screen = nullptr;
 }  // namespace
 
 int main() {
-    web_host::clock_use_real();
+    host::clock_use_real();
     auto display = std::make_unique<web_host::WebDisplay>();
     screen = display.get();
     vpc::set_display(std::move(display));

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "linux_input_wait.h"
-#include "linux_clock.h"
+#include "host_clock.h"
 #include "vpc.h"
 #include "vpc_keyboard.h"
 
@@ -57,7 +57,7 @@ class RealSleep : public testing::Test {
     void SetUp() override {
         vpc::keyboard_reset();
         vpc::install_signal_handlers();
-        linux_host::real_clock_start();
+        host::real_clock_start();
     }
     void TearDown() override {
         linux_host::wait_for_input_on(linux_host::InputWait::NONE);
@@ -72,43 +72,43 @@ class RealSleep : public testing::Test {
 
 TEST_F(RealSleep, EndsNoEarlierThanItsTime) {
     for (uint64_t ns : {0 * MS, 1 * MS, 30 * MS}) {
-        const uint64_t wake = linux_host::real_clock_ns() + ns;
-        linux_host::real_sleep_until_ns(wake);
-        EXPECT_GE(linux_host::real_clock_ns(), wake);
+        const uint64_t wake = host::real_clock_ns() + ns;
+        host::real_sleep_until_ns(wake);
+        EXPECT_GE(host::real_clock_ns(), wake);
     }
 }
 
 TEST_F(RealSleep, ASignalToAnyThreadEndsItAtOnceAndBecomesCtrlC) {
-    const uint64_t start = linux_host::real_clock_ns();
+    const uint64_t start = host::real_clock_ns();
     // From another thread, which the process's signal may well be delivered to.
     std::thread other([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         kill(getpid(), SIGTERM);
     });
-    linux_host::real_sleep_until_ns(start + LONG_NS);
+    host::real_sleep_until_ns(start + LONG_NS);
     other.join();
-    EXPECT_LT(linux_host::real_clock_ns() - start, LONG_NS / 2);
+    EXPECT_LT(host::real_clock_ns() - start, LONG_NS / 2);
     vpc::signals_service();
     EXPECT_EQ(vpc::keys_waiting(), 1u);
     // The signal's wake-up is used up: the next sleep runs to its time.
-    const uint64_t wake = linux_host::real_clock_ns() + 10 * MS;
-    linux_host::real_sleep_until_ns(wake);
-    EXPECT_GE(linux_host::real_clock_ns(), wake);
+    const uint64_t wake = host::real_clock_ns() + 10 * MS;
+    host::real_sleep_until_ns(wake);
+    EXPECT_GE(host::real_clock_ns(), wake);
 }
 
 TEST_F(RealSleep, TheWindowsConnectionEndsItWhenSomethingComes) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     linux_host::wait_for_input_on(linux_host::InputWait::FD, fds[0]);
-    const uint64_t start = linux_host::real_clock_ns();
+    const uint64_t start = host::real_clock_ns();
     std::thread server([&fds] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const char byte = 0;
         EXPECT_EQ(write(fds[1], &byte, 1), 1);
     });
-    linux_host::real_sleep_until_ns(start + LONG_NS);
+    host::real_sleep_until_ns(start + LONG_NS);
     server.join();
-    EXPECT_LT(linux_host::real_clock_ns() - start, LONG_NS / 2);
+    EXPECT_LT(host::real_clock_ns() - start, LONG_NS / 2);
     EXPECT_TRUE(linux_host::input_came());
     EXPECT_FALSE(linux_host::input_came());
     close(fds[0]);
@@ -119,9 +119,9 @@ TEST_F(RealSleep, EventsAlreadyReadEndItBeforeItStarts) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     linux_host::wait_for_input_on(linux_host::InputWait::FD, fds[0], [] { return true; });
-    const uint64_t start = linux_host::real_clock_ns();
-    linux_host::real_sleep_until_ns(start + LONG_NS);
-    EXPECT_LT(linux_host::real_clock_ns() - start, LONG_NS / 2);
+    const uint64_t start = host::real_clock_ns();
+    host::real_sleep_until_ns(start + LONG_NS);
+    EXPECT_LT(host::real_clock_ns() - start, LONG_NS / 2);
     EXPECT_TRUE(linux_host::input_came());
     close(fds[0]);
     close(fds[1]);

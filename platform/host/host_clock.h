@@ -1,14 +1,15 @@
-// The real clock in a browser, what the virtual PC's real clock stands on (vpc::HostTime): the
-// page's clock, the time of day and waits that hand the processor back to the page. The
-// Linux program's (linux_clock.h) has the same shape. Start-up calls clock_use_real().
-#ifndef KARVELO_WEB_CLOCK_H
-#define KARVELO_WEB_CLOCK_H
+// The real clock that each host supplies, what the virtual PC's real clock stands on
+// (vpc::HostTime): the machine's monotonic clock, the time of day and a way of waiting that
+// input ends. The Linux program implements it in platform/linux/linux_clock.cpp, the web page
+// in platform/web/web_clock.cpp. Start-up calls clock_use_real().
+#ifndef KARVELO_HOST_CLOCK_H
+#define KARVELO_HOST_CLOCK_H
 
 #include <cstdint>
 
 #include "vpc_clock.h"
 
-namespace web_host {
+namespace host {
 
 // Once, when the virtual PC takes the real clock.
 void real_clock_start();
@@ -32,6 +33,6 @@ inline void clock_use_real() {
         real_time_of_day_ns());
 }
 
-}  // namespace web_host
+}  // namespace host
 
 #endif
