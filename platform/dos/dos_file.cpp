@@ -1,6 +1,5 @@
 // File access through DOS's handle functions (INT 21h), in pieces that never leave a segment.
 #include "platform.h"
-#include "segment_offset.h"
 
 uint16_t file_open(const char* path, uint8_t mode) {
     const FarPtr name = far_from_near(path);
@@ -48,11 +47,9 @@ int32_t file_transfer(uint16_t handle, FarPtr buffer, int32_t count, uint8_t fun
         // The end of the piece in 32 bits: a first piece that fills its segment to the last
         // byte ends at offset 10000h, which 16 bits would wrap back to the piece's start.
         const uint32_t end = static_cast<uint32_t>(buffer.offset) + piece;
-        const SegOff next =
-            normalize_far_ptr(static_cast<uint16_t>(end),
-                              static_cast<uint16_t>(buffer.segment + ((end >> 16) << 12)));
-        buffer.offset = next.offset;
-        buffer.segment = next.segment;
+        buffer = far_advance(FarPtr{static_cast<uint16_t>(end),
+                                    static_cast<uint16_t>(buffer.segment + ((end >> 16) << 12))},
+                             0);
     }
     return total;
 }
