@@ -24,7 +24,7 @@ HeldFrame held[MAX_FRAMES];
 
 uint32_t bios_ticks() {
     IntRegs regs = {};
-    call_interrupt(0x1A, &regs, &regs);
+    call_interrupt(INT_TIME_BIOS, &regs, &regs);
     return (static_cast<uint32_t>(regs.cx) << 16) | regs.dx;
 }
 

@@ -18,7 +18,7 @@ int16_t until_count(int16_t shown, int16_t, int16_t) {
 
 uint32_t bios_ticks() {
     IntRegs regs = {};
-    call_interrupt(0x1A, &regs, &regs);
+    call_interrupt(INT_TIME_BIOS, &regs, &regs);
     return (static_cast<uint32_t>(regs.cx) << 16) | regs.dx;
 }
 
