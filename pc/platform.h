@@ -128,8 +128,8 @@ KARVELO_SEAM(fine_wait_hint, void(int32_t target));
 uint16_t file_open(const char* path, uint8_t mode);
 void file_close(uint16_t handle);
 // Moves up to `count` bytes between the file and `buffer` with DOS function `function`
-// (DOS_READ or DOS_WRITE, ports_and_interrupts.h), in pieces of at most FILE_PIECE bytes; returns the
-// bytes moved. A count of 0 or below moves nothing.
+// (DOS_READ or DOS_WRITE, ports_and_interrupts.h), in pieces of at most FILE_PIECE bytes; returns
+// the bytes moved. A count of 0 or below moves nothing.
 int32_t file_transfer(uint16_t handle, FarPtr buffer, int32_t count, uint8_t function);
 // The new position, or -1 when the seek fails. `whence` is a SEEK_FROM_ value.
 int32_t file_seek(uint16_t handle, int32_t offset, uint8_t whence);

@@ -1,6 +1,6 @@
 // The packet loops: the chunk decoders' inner loops, in C++ on a hosted machine
-// (packet_loops_hosted.h) and in assembly on DOS (packet_loops_dos_lines.S, packet_loops_dos_chunks.S), the
-// build choosing one with KARVELO_MACHINE_DOS.
+// (packet_loops_hosted.h) and in assembly on DOS (packet_loops_dos_lines.S,
+// packet_loops_dos_chunks.S), the build choosing one with KARVELO_MACHINE_DOS.
 //
 // The line decoders' inner loops, at each machine's own floor (on DOS, hand-written string
 // loops), inside a walk (pc/platform.h):
@@ -24,9 +24,9 @@
 //   void chunk_loop(ChunkWalk* c);
 //
 // It decodes chunks from c->data + c->at, as decode_chunks would, for as long as it takes
-// each whole, with the walk its own: a chunk inside the frame (c->left bytes from c->at) and of a size that finds
-// the next, COLOR into c->colour_map (and the DAC first when c->show), BRUN of c->lines
-// lines, LC, BLACK and COPY into c->pixels, other types stepped over. It stops before a
+// each whole, with the walk its own: a chunk inside the frame (c->left bytes from c->at) and of a
+// size that finds the next, COLOR into c->colour_map (and the DAC first when c->show), BRUN of
+// c->lines lines, LC, BLACK and COPY into c->pixels, other types stepped over. It stops before a
 // chunk it does not take, which may be any, and before a BRUN or LC chunk one of whose lines
 // may not stay inside, having perhaps written part of it: decoding that chunk again writes
 // the same. c->at, c->left and c->chunks are left on the chunk it stopped before.
@@ -70,8 +70,8 @@ static_assert(offsetof(ChunkWalk, at) == 3 * sizeof(FarPtr) &&
 
 #ifdef KARVELO_MACHINE_DOS
 
-// Hand-written in packet_loops_dos_lines.S and packet_loops_dos_chunks.S. The line loops keep FS, ES and the
-// direction flag as the walk set them.
+// Hand-written in packet_loops_dos_lines.S and packet_loops_dos_chunks.S. The line loops keep FS,
+// ES and the direction flag as the walk set them.
 extern "C" void dos_brun_lines(LineWalk* l);
 extern "C" void dos_lc_lines(LineWalk* l);
 extern "C" void dos_walk_chunks(ChunkWalk* c);

@@ -1,9 +1,10 @@
 // The chunk loop of packet_loops.h on a real-mode PC: a frame's chunks with FS over the
 // frame's data and ES over the picture, COLOR into the colour map (and the DAC when shown),
-// BLACK and COPY as words, BRUN and LC through the line loops of packet_loops_dos_lines.S. A chunk is
-// taken only when it is whole inside the frame and the segment; the walk stops before one
-// that is not, and before a BRUN or LC chunk one of whose lines may not stay inside (which
-// it may have written in part: the checked decoding writes it again, the same).
+// BLACK and COPY as words, BRUN and LC through the line loops of packet_loops_dos_lines.S.
+// A chunk is taken only when it is whole inside the frame and the segment; the walk stops
+// before one that is not, and before a BRUN or LC chunk one of whose lines may not stay
+// inside (which it may have written in part: the checked decoding writes it again, the
+// same).
 //
 // void dos_walk_chunks(ChunkWalk*), called from g++ -m16 code (32-bit cdecl: calll, the
 // ChunkWalk's address in a 4-byte slot, a 32-bit return; EBX, ESI, EDI and EBP kept).

@@ -1,6 +1,6 @@
 // The packet loops (packet_loops.h) in C++, for a machine whose far pointers are plain
-// pointers: every hosted one. The DOS build takes packet_loops_dos_lines.S and packet_loops_dos_chunks.S
-// instead.
+// pointers: every hosted one. The DOS build takes packet_loops_dos_lines.S and
+// packet_loops_dos_chunks.S instead.
 #ifndef KARVELO_PLAYER_PACKET_LOOPS_HOSTED_H
 #define KARVELO_PLAYER_PACKET_LOOPS_HOSTED_H
 

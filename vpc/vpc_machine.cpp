@@ -29,9 +29,10 @@ void service() {
 
 uint16_t call_interrupt(uint8_t number, const IntRegs* in, IntRegs* out) {
     const uint8_t function = reg_high(in->ax);
-    vpc::note_access(number == INT_KEYBOARD_BIOS && function == KEYBOARD_STATUS ? vpc::Access::KEY_STATUS
-                     : number == INT_TIME_BIOS && function == TIME_GET_TICKS ? vpc::Access::FINE_CLOCK
-                                                          : vpc::Access::OTHER);
+    vpc::note_access(
+        number == INT_KEYBOARD_BIOS && function == KEYBOARD_STATUS ? vpc::Access::KEY_STATUS
+        : number == INT_TIME_BIOS && function == TIME_GET_TICKS    ? vpc::Access::FINE_CLOCK
+                                                                   : vpc::Access::OTHER);
     vpc::service();
     IntRegs regs = *in;
     uint16_t flags = 0;

@@ -1,4 +1,5 @@
-// The program's word about its waits (fine_wait_hint, pc/platform.h) and the accesses that keep it true.
+// The program's word about its waits (fine_wait_hint, pc/platform.h) and the accesses that keep it
+// true.
 #include "vpc_wait.h"
 
 #include "vpc.h"

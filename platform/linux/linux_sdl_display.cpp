@@ -210,7 +210,8 @@ void SdlDisplay::give_up_for_memory() {
 void SdlDisplay::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN: {
-            const uint16_t code = vpc::bios_key_code(event.key.keysym.scancode, event.key.keysym.mod);
+            const uint16_t code =
+                vpc::bios_key_code(event.key.keysym.scancode, event.key.keysym.mod);
             if (code != 0) vpc::key_push(code);
             break;
         }

@@ -63,11 +63,13 @@ uint16_t usage_from_code(const char* code) {
         return static_cast<uint16_t>(vpc::USAGE_A + (rest[0] - 'A'));
     }
     if (starts_with(code, "Digit", &rest) && rest[0] >= '0' && rest[0] <= '9' && rest[1] == 0) {
-        return rest[0] == '0' ? vpc::USAGE_0 : static_cast<uint16_t>(vpc::USAGE_1 + (rest[0] - '1'));
+        return rest[0] == '0' ? vpc::USAGE_0
+                              : static_cast<uint16_t>(vpc::USAGE_1 + (rest[0] - '1'));
     }
     // "Numpad0" to "Numpad9"; the HID keypad digits, like the others, run 1 to 9, then 0.
     if (starts_with(code, "Numpad", &rest) && rest[0] >= '0' && rest[0] <= '9' && rest[1] == 0) {
-        return rest[0] == '0' ? vpc::USAGE_KP_0 : static_cast<uint16_t>(vpc::USAGE_KP_1 + (rest[0] - '1'));
+        return rest[0] == '0' ? vpc::USAGE_KP_0
+                              : static_cast<uint16_t>(vpc::USAGE_KP_1 + (rest[0] - '1'));
     }
     // "F1" to "F12".
     if (code[0] == 'F' && code[1] >= '1' && code[1] <= '9') {

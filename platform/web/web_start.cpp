@@ -50,8 +50,8 @@ EMSCRIPTEN_KEEPALIVE char* karvelo_key_code() {
 // A key that the BIOS has no code for (a modifier alone) is not stored, as on a PC.
 EMSCRIPTEN_KEEPALIVE void karvelo_key(int shift, int ctrl, int alt, int caps, int num) {
     key_code[sizeof key_code - 1] = 0;
-    const uint16_t bios = web_host::web_key_code(key_code, shift != 0, ctrl != 0, alt != 0, caps != 0,
-                                             num != 0);
+    const uint16_t bios =
+        web_host::web_key_code(key_code, shift != 0, ctrl != 0, alt != 0, caps != 0, num != 0);
     if (bios != 0) vpc::key_push(bios);
 }
 

@@ -88,7 +88,8 @@ TEST(VirtualDac, ModeSetLoadsTheBiosPalette) {
 TEST(VirtualDac, TheScreenShowsWhatTheDecodersWrote) {
     testing_pc::TestMachine machine;
     set_mode(0x13);
-    const decoder_tests::Bytes colours = {0x01, 0x00, 0x07, 0x02, 0x3F, 0x00, 0x00, 0x00, 0x3F, 0x00};
+    const decoder_tests::Bytes colours = {0x01, 0x00, 0x07, 0x02, 0x3F,
+                                          0x00, 0x00, 0x00, 0x3F, 0x00};
     decoder_tests::Block payload(colours);
     decode_color_to_dac(payload.far(), static_cast<uint16_t>(colours.size()));
     const decoder_tests::Bytes brun = [] {

@@ -102,7 +102,8 @@ TEST(WebKeys, TheKeypadFollowsNumLock) {
         {"NumpadX", true, 0},   {"Numpad10", true, 0},
     };
     for (const KeypadCase& c : cases) {
-        const uint16_t code = web_host::web_key_code(c.code, false, false, false, false, c.num_lock);
+        const uint16_t code =
+            web_host::web_key_code(c.code, false, false, false, false, c.num_lock);
         EXPECT_EQ(code, c.bios) << c.code << " num lock " << c.num_lock;
     }
 }

@@ -18,7 +18,8 @@ using namespace window_test;
 namespace {
 
 // _NET_WM_ICON: width, height, then the pixels as 0xAARRGGBB, each in a long.
-std::optional<linux_host::IconPixels> icon_on(const std::string& display_name, unsigned long window) {
+std::optional<linux_host::IconPixels> icon_on(const std::string& display_name,
+                                              unsigned long window) {
     Display* display = XOpenDisplay(display_name.c_str());
     if (display == nullptr) return std::nullopt;
     Atom type = None;
