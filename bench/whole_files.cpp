@@ -275,15 +275,17 @@ int peak_memory(const char* program, const char* file) {
         _exit(127);
     }
     sleep(2);
-    // SIGTERM comes in as Ctrl+C: the player stops as on a key and puts the display back.
+    // SIGTERM comes in as Ctrl+C: the player stops as on a key, puts the display back and
+    // ends by the signal.
     kill(child, SIGTERM);
     int status = 0;
     rusage usage = {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) {
+    if (wait4(child, &status, 0, &usage) != child ||
+        !(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))) {
         std::printf("peak memory: %s did not end normally\n", program);
         return 1;
     }
-    if (WEXITSTATUS(status) != 0) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         std::printf("peak memory: %s did not play (exit status %d)\n", program,
                     WEXITSTATUS(status));
         return 1;

@@ -9,9 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exif_orientation.h"
 #include "fuzz_input.h"
-#include "source_picture.h"
+#include "read/exif_orientation.h"
+#include "read/jpeg_reader.h"
+#include "read/source_picture.h"
 #include "tool_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -58,6 +58,7 @@ enum : uint8_t {
     DOS_FREE = 0x49,
     DOS_RESIZE = 0x4A,
     DOS_EXIT = 0x4C,
+    DOS_RETURN_CODE = 0x4D,
 };
 
 // IOCTL function 00h (get device information): DX bit 7 set means a device, not a file.

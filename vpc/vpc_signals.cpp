@@ -1,5 +1,6 @@
 // SIGINT and SIGTERM put Ctrl+C in the keyboard buffer, so that they stop playback the way
-// any key does and the display mode is put back.
+// any key does and the display mode is put back; the signal is kept, so that the host can
+// end by it once the display is back.
 #include "vpc_signals.h"
 
 #include <unistd.h>
@@ -14,8 +15,11 @@ namespace {
 
 std::atomic<int> pending_breaks{0};
 std::atomic<int> wake_fd{-1};
+std::atomic<int> first_signal{0};
 
-extern "C" void on_stop_signal(int) {
+extern "C" void on_stop_signal(int number) {
+    int none = 0;
+    first_signal.compare_exchange_strong(none, number);
     pending_breaks.fetch_add(1);
     const int fd = wake_fd.load();
     if (fd >= 0) {
@@ -38,6 +42,8 @@ void install_signal_handlers() {
     // A closed pipe on standard output must not end the program; the line is dropped.
     signal(SIGPIPE, SIG_IGN);
 }
+
+int stop_signal_received() { return first_signal.load(); }
 
 void signals_wake(int fd) { wake_fd.store(fd); }
 

@@ -21,10 +21,28 @@ _start:
     subw %di, %cx
     xorb %al, %al
     rep stosb
+    // Ctrl+Break goes to our own handler; DOS puts the vector back from the PSP at exit.
+    movw $0x2523, %ax
+    movw $break_handler, %dx
+    int $0x21
     calll dos_start             // never returns: ends with INT 21h 4Ch
 1:  hlt
     jmp 1b
 2:  calll dos_too_small         // on the stack DOS gave us; never returns
     jmp 1b
+
+// INT 23h: DOS calls it from inside a service, with the registers the program gave it. An Esc
+// in the BIOS's key buffer stops playback as a key does, so the mode is put back and the
+// program ends as after a key; IRET lets DOS carry on with the service. Not ^C, which DOS
+// would see as a break again.
+break_handler:
+    pushw %ax
+    pushw %cx
+    movb $0x05, %ah
+    movw $0x011B, %cx
+    int $0x16
+    popw %cx
+    popw %ax
+    iretw
 
     .section .note.GNU-stack, "", @progbits

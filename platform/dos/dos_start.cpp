@@ -123,6 +123,10 @@ extern "C" [[noreturn]] void dos_start() {
     if (!shrink_memory()) dos_too_small();
     read_program_path();
     arguments[0] = program_path;
-    const int argc = split_command_tail();
+    int argc = split_command_tail();
+    // "/?" asks for the usage, as it does of every DOS program; no DOS file name has a "?".
+    if (argc == 2 && arguments[1][0] == '/' && arguments[1][1] == '?' && arguments[1][2] == '\0') {
+        argc = 1;
+    }
     dos_exit(static_cast<uint8_t>(karvelo_main(argc, arguments)));
 }

@@ -1,5 +1,7 @@
 #include "linux_error_window.h"
 
+#include "linux_error_dialog.h"
+
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -22,7 +24,8 @@ bool is_flc(const std::string& file) {
     return read_all && header[4] == 0x12 && header[5] == 0xAF;
 }
 
-// The name as a shell takes it: quoted only where it needs to be.
+// The name as a shell takes it: quoted only where it needs to be, and where it holds bytes
+// that are not text, in bash's $'...' with those bytes as \xNN.
 std::string for_shell(const std::string& name) {
     bool plain = !name.empty();
     for (const char c : name) {
@@ -32,6 +35,16 @@ std::string for_shell(const std::string& name) {
         if (!safe) plain = false;
     }
     if (plain && name[0] != '-') return name;
+    if (displayable(name) != name) {
+        std::string escaped = "$'";
+        for (const char c : name) {
+            if (c == '\'' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        // Backslashes doubled first, then the bytes that are not text spelled out.
+        std::string spelled = displayable(escaped);
+        return spelled + "'";
+    }
     std::string quoted = "'";
     for (const char c : name) {
         if (c == '\'') {
@@ -56,9 +69,9 @@ std::string fli_name(const std::string& file) {
 }  // namespace
 
 std::string error_window_text(const std::string& file, const std::string& line) {
-    std::string text = line;
+    std::string text = file.empty() ? line : displayable(file) + "\n" + line;
     if (is_flc(file)) {
-        text += "\nThis is an FLC file. Make an FLI file of it with: flitool convert " +
+        text += "\n\nThis is an FLC file. Make an FLI file of it with:\nflitool convert " +
                 for_shell(file) + " " + for_shell(fli_name(file));
     }
     return text;
@@ -68,6 +81,10 @@ bool show_error_window(const std::string& text) {
     // Playback is over: a stop signal now ends the program as it would any other.
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    // The desktop's own dialog, then karvelo's window, then SDL's plain box (a session
+    // without X).
+    if (show_with_desktop_tool(ERROR_WINDOW_TITLE, text)) return true;
+    if (show_x_window(ERROR_WINDOW_TITLE, text)) return true;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, ERROR_WINDOW_TITLE, text.c_str(),
                                     nullptr) == 0;
 }

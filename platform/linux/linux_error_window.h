@@ -10,8 +10,9 @@ namespace linux_host {
 // The window's title.
 constexpr const char* ERROR_WINDOW_TITLE = "karvelo";
 
-// What the window says for this file and line (UTF-8, no newline): the line, and for an FLC
-// file, which karvelo refuses, how flitool makes an FLI file of it.
+// What the window says for this file and line (UTF-8, no newline at its end): the file's
+// name (any bytes shown), the line, and for an FLC file, which karvelo refuses, the flitool
+// command that makes an FLI file of it.
 std::string error_window_text(const std::string& file, const std::string& line);
 
 // Shows the text and waits for the person; false when no window could be shown.

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "vpc_console.h"
+#include "linux_desktop_queue.h"
 #include "vpc_display.h"
 #include "linux_error_window.h"
 #include "karvelo.h"
@@ -19,6 +20,7 @@
 #include "linux_sdl_display.h"
 #include "vpc_signals.h"
 #include "status.h"
+#include "linux_unix_conventions.h"
 #include "vpc.h"
 #include "host_clock.h"
 #include "vpc_clock.h"
@@ -62,12 +64,18 @@ int main(int argc, char** argv) {
     if (argc == 2) {
         const std::string_view option = argv[1];
         // Without a file the program gives its banner and usage, and touches no display.
-        if (option == "--help" || option == "-h") return karvelo_main(1, argv);
+        if (option == "--help" || option == "-h") {
+            const int status = karvelo_main(1, argv);
+            linux_host::write_help();
+            return status;
+        }
         if (option == "--version") {
             write_line("karvelo " KARVELO_VERSION);
             return 0;
         }
     }
+    // From the desktop, one file plays at a time: the next waits for this one's key.
+    if (error_window && argc == 2) linux_host::wait_for_desktop_turn();
     // Memory so short that not even the exception saying so can be made: the one line, and
     // the X server takes the window back as the process ends.
     std::set_terminate(end_for_memory);
@@ -98,10 +106,9 @@ int main(int argc, char** argv) {
             status = 1;
         }
         vpc::reset_console_sink();
-        if (error_window && status != 0 && !said.empty()) {
+        if (error_window && status != 0 && !said.empty() && vpc::stop_signal_received() == 0) {
             if (said.back() == '\n') said.pop_back();
-            linux_host::show_error_window(
-                linux_host::error_window_text(argc == 2 ? argv[1] : "", said));
+            linux_host::show_error_window(linux_host::error_window_text(argc == 2 ? argv[1] : "", said));
         }
     } catch (const std::bad_alloc&) {
         // Memory refused anywhere else on the host's side: the screen given back, the line
@@ -114,5 +121,7 @@ int main(int argc, char** argv) {
     }
     // Whatever road the program took, no window outlives it.
     vpc::set_display(std::make_unique<vpc::NoDisplay>());
+    // Stopped by a signal: the display is back, and the program ends by that signal.
+    if (const int signal = vpc::stop_signal_received(); signal != 0) linux_host::end_by_signal(signal);
     return status;
 }

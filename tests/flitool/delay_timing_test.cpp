@@ -5,15 +5,15 @@
 
 #include <cmath>
 
+#include "encode/frame_timing.h"
+#include "encode/speed.h"
 #include "flc_fixture.h"
-#include "flc_reader.h"
 #include "fli_check.h"
-#include "frame_timing.h"
 #include "machine.h"
 #include "picture_fixtures.h"
 #include "player.h"
+#include "read/flc_reader.h"
 #include "run_flitool.h"
-#include "speed.h"
 #include "temp_file.h"
 #include "until_recorder.h"
 #include "vpc_clock.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "fit.h"
+#include "fit/fit.h"
 #include "fli.h"
 #include "fli_check.h"
 #include "picture_fixtures.h"

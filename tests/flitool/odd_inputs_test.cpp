@@ -5,14 +5,15 @@
 
 #include <algorithm>
 
+#include "flc_fixture.h"
 #include "fli.h"
 #include "fli_check.h"
-#include "flc_fixture.h"
-#include "flc_reader.h"
 #include "picture_fixtures.h"
 #include "png_fixtures.h"
+#include "read/flc_reader.h"
+#include "read/jpeg_reader.h"
+#include "read/source_picture.h"
 #include "run_flitool.h"
-#include "source_picture.h"
 #include "temp_file.h"
 
 namespace {

@@ -3,7 +3,11 @@
 #ifndef KARVELO_FLITOOL_PROGRESS_H
 #define KARVELO_FLITOOL_PROGRESS_H
 
+#include <functional>
 #include <string>
+
+// How long work tells of its progress: the pieces done so far and their number in all.
+using ProgressCallback = std::function<void(long done, long total)>;
 
 class Progress {
   public:
@@ -13,6 +17,10 @@ class Progress {
     Progress& operator=(const Progress&) = delete;
 
     void step(long done, long total);
+    // step() as a callback, for work that tells of its progress.
+    ProgressCallback callback() {
+        return [this](long done, long total) { step(done, total); };
+    }
     void clear();
 
   private:

@@ -1,0 +1,109 @@
+// flitool make: pictures (PNG, JPEG, animated GIF) to an FLI file.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <mutex>
+
+#include "commands/commands.h"
+#include "commands/options.h"
+#include "encode/animation_builder.h"
+#include "parallel.h"
+#include "progress.h"
+#include "tool_error.h"
+#include "write/atomic_file.h"
+#include "write/output_guard.h"
+
+const char* const MAKE_HELP =
+    "usage: flitool make OUT.fli [OPTIONS] PICTURE...\n"
+    "\n"
+    "Makes an FLI animation of the pictures in the order given: PNG (any kind and size;\n"
+    "transparent pixels are shown over black), animated PNG and GIF (every frame, each\n"
+    "shown for its own delay), and JPEG (turned as its Exif orientation says; CMYK too).\n"
+    "A picture of any other size than 320x200 is fitted to the screen as it will be seen,\n"
+    "a 4:3 display: a 4:3 picture fills it, other shapes get black bars. Colours are\n"
+    "reduced to 256 of the VGA's 6-bit colours where a picture has more, with one palette\n"
+    "shared by as many frames as it serves well. A 320x200 paletted PNG keeps its pixels\n"
+    "and palette as they are (values v become v >> 2). Frame 1 is stored whole, each later\n"
+    "frame as its changes; the ring frame leads from the last frame back to frame 1.\n"
+    "Delays are kept by the speed and by empty frames after a picture shown for longer:\n"
+    "each picture within a step (1/70 s) of its delay, the whole loop within 1%.\n"
+    "\n"
+    "  --speed N   delay between frames in steps of 1/70 s (karvelo: 13.95 ms), 0 to 32767\n"
+    "  --fps N     frames a second, to the nearest step (default: the pictures' own delays,\n"
+    "              else the speed kept in frames that flitool frames wrote, else speed 5,\n"
+    "              14.3 frames a second)\n"
+    "  --fill      fill the screen and crop what overhangs, instead of black bars\n"
+    "  --stretch   fill the screen with the whole picture, whatever its shape\n"
+    "  --dither    diffuse the error of reduced colours (smoother, but a larger file)\n"
+    "  --force     write OUT even if its name does not end in .fli or it is not an FLI\n"
+    "              file already\n";
+
+namespace {
+
+constexpr int16_t DEFAULT_SPEED = 5;
+
+// The first few names, then how many more.
+std::string some_of(const std::vector<std::string>& names) {
+    constexpr size_t SHOWN = 3;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < SHOWN; ++i) text += (i ? ", " : "") + names[i];
+    if (names.size() > SHOWN) text += " and " + std::to_string(names.size() - SHOWN) + " more";
+    return text;
+}
+
+}  // namespace
+
+int command_make(const Args& args) {
+    const CommandLine line = parse_command_line(args, "make");
+    if (line.operands.empty())
+        throw ToolError("make wants an output file and pictures (see flitool make --help)");
+    const std::string& out = line.operands[0];
+    const std::vector<std::string> inputs(line.operands.begin() + 1, line.operands.end());
+    check_output(out, inputs, line.force, "make");
+    if (inputs.empty()) throw ToolError("make wants at least one picture after " + out);
+
+    AnimationBuilder builder(line.build);
+    // Pictures are read and fitted on all cores, and handed on in the order given. One file
+    // alone (a long GIF) shows its own frames as it is read.
+    std::vector<std::vector<AnimationBuilder::Frame>> read(inputs.size());
+    std::vector<ReadNotes> notes(inputs.size());
+    {
+        Progress reading(inputs.size() == 1 ? "reading " + inputs[0] + ", frame"
+                                            : std::string("reading pictures"));
+        std::mutex progress_lock;
+        long done = 0;
+        ReadOptions options;
+        options.fit = line.build.fit;
+        if (inputs.size() == 1)
+            options.progress = [&](long frames, long total) { reading.step(frames, total); };
+        parallel_for(inputs.size(), [&](size_t i) {
+            size_t latest = 0;  // the latest frame of this file that holds its picture
+            read_pictures(
+                inputs[i],
+                [&](SourcePicture&& p) {
+                    read[i].push_back(builder.prepare(
+                        std::move(p), read[i].empty() ? nullptr : &read[i][latest]));
+                    if (!read[i].back().same) latest = read[i].size() - 1;
+                },
+                &notes[i], options);
+            const std::lock_guard<std::mutex> hold(progress_lock);
+            if (inputs.size() > 1) reading.step(++done, static_cast<long>(inputs.size()));
+        });
+    }
+    for (std::vector<AnimationBuilder::Frame>& frames : read)
+        for (AnimationBuilder::Frame& f : frames) builder.add(std::move(f));
+    for (size_t i = 0; i < inputs.size(); ++i)
+        for (const std::string& w : notes[i].warnings)
+            std::fprintf(stderr, "flitool: warning: %s: %s\n", inputs[i].c_str(), w.c_str());
+    std::vector<std::string> transparent;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (notes[i].transparency) transparent.push_back(inputs[i]);
+    if (!transparent.empty())
+        std::fprintf(stderr, "flitool: warning: %s transparent pixels, shown over black: %s\n",
+                     transparent.size() == 1
+                         ? "1 picture has"
+                         : (std::to_string(transparent.size()) + " pictures have").c_str(),
+                     some_of(transparent).c_str());
+    write_file_atomically(out, builder.encode(DEFAULT_SPEED));
+    return 0;
+}

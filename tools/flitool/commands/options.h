@@ -1,0 +1,21 @@
+// Options that make and convert share.
+#ifndef KARVELO_FLITOOL_OPTIONS_H
+#define KARVELO_FLITOOL_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "encode/animation_builder.h"
+
+struct CommandLine {
+    BuildOptions build;
+    bool force = false;
+    std::vector<std::string> operands;  // what is not an option, in order
+};
+
+// --speed N, --fps N, --fill, --stretch, --dither, --force, "--" and the operands. Throws
+// ToolError for an unknown option or a bad value; `command` names the help to read.
+CommandLine parse_command_line(const Args& args, const std::string& command);
+
+#endif

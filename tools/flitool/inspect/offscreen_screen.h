@@ -1,0 +1,22 @@
+// The player's screen in ordinary memory, for decoding frames with the player's own code
+// where there is no display: info, frames and thumbnail, and the tests that check files.
+#ifndef KARVELO_FLITOOL_OFFSCREEN_SCREEN_H
+#define KARVELO_FLITOOL_OFFSCREEN_SCREEN_H
+
+#include <cstdint>
+
+#include "fli.h"
+
+// The whole 320x200 screen: `pixels` holds SCREEN_BYTES indices, `colour_map`
+// COLOUR_MAP_BYTES 6-bit values.
+inline ScreenDesc offscreen_screen(uint8_t* pixels, uint8_t* colour_map) {
+    ScreenDesc screen{};
+    screen.width = SCREEN_WIDTH;
+    screen.height = SCREEN_HEIGHT;
+    screen.row_pitch = SCREEN_WIDTH;
+    screen.pixels = far_from_near(pixels);
+    screen.colour_map = far_from_near(colour_map);
+    return screen;
+}
+
+#endif
