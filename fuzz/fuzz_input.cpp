@@ -71,7 +71,7 @@ ScreenDesc* exact_screen() {
     static ScreenDesc screen;
     static uint8_t* pixels = static_cast<uint8_t*>(std::malloc(SCREEN_BYTES));
     static uint8_t* colours = static_cast<uint8_t*>(std::malloc(COLOUR_MAP_BYTES));
-    screen = ScreenDesc{SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH, pixels, colours};
+    screen = ScreenDesc{SCREEN_HEIGHT, pixels, colours};
     return &screen;
 }
 

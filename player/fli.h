@@ -63,11 +63,9 @@ void decode_anim_header(const uint8_t* bytes, AnimHeader* header);
 void decode_frame_header(const uint8_t* bytes, FrameHeader* header);
 void decode_chunk_header(FarPtr data, uint16_t at, ChunkHeader* header);
 
-// Where pixels and colours go. The decoders draw whole 320x200 pictures; BRUN reads `height`.
+// Where pixels and colours go: whole 320x200 pictures, of which BRUN draws `height` lines.
 struct ScreenDesc {
-    uint16_t width;
     uint16_t height;
-    uint16_t row_pitch;
     FarPtr pixels;
     FarPtr colour_map;
 };

@@ -82,11 +82,7 @@ int karvelo_main(int argc, char** argv) {
         return 1;
     }
 
-    ScreenDesc screen = {SCREEN_WIDTH,
-                         SCREEN_HEIGHT,
-                         SCREEN_WIDTH,
-                         far_video_memory(),
-                         far_from_near(player_colour_map)};
+    ScreenDesc screen = {SCREEN_HEIGHT, far_video_memory(), far_from_near(player_colour_map)};
     const int32_t count = parse_number(argv[2]);
     const uint16_t mode = video_get_mode();
     video_set_mode(MODE_VGA_256);
