@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "dos_file.h"
+#include "platform.h"
 #include "encode.h"
 #include "fli_writer.h"
-#include "heap.h"
+#include "vpc_heap.h"
 #include "player.h"
 
 namespace {
@@ -53,8 +53,7 @@ Decoded decode_file(const char* path) {
     d.frame_bytes = end - ANIM_HEADER_SIZE;
 
     std::vector<uint8_t> pixels(SCREEN_BYTES), colours(COLOUR_MAP_BYTES);
-    ScreenDesc screen = {
-        0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH, pixels.data(), colours.data()};
+    ScreenDesc screen = {SCREEN_HEIGHT, pixels.data(), colours.data()};
     // One pass that is not timed, so that the file is in the page cache and the caches are
     // warm; then the ten that count.
     const auto pass = [&](long* frames) {

@@ -3,8 +3,9 @@
 // memory or the DAC changed.
 #include <cstring>
 
-#include "display.h"
-#include "signals.h"
+#include "vpc_display.h"
+#include "vpc_signals.h"
+#include "ports_and_interrupts.h"
 #include "vpc.h"
 #include "vpc_clock.h"
 #include "vpc_keyboard.h"
@@ -86,10 +87,10 @@ void video_reset() {
 uint16_t bios_video(IntRegs& regs) {
     VideoState& v = video();
     switch (reg_high(regs.ax)) {
-    case 0x00:
+    case VIDEO_SET_MODE:
         set_mode(reg_low(regs.ax));
         break;
-    case 0x0F:
+    case VIDEO_GET_MODE:
         regs.ax = reg_word(v.mode == VGA_MODE ? 40 : 80, static_cast<uint8_t>(v.mode));
         regs.bx = static_cast<uint16_t>(regs.bx & 0x00FF);  // page 0
         break;

@@ -15,7 +15,7 @@ const NO_WASM = "karvelo stopped: this page's Content Security Policy refuses We
 let compiled = null;
 
 // The one compiled module, streamed while it arrives; a server that does not call it
-// application/wasm gets the slower road.
+// application/wasm gets the slower way.
 function compiledModule() {
     if (!compiled) {
         const slow = () => fetch(WASM_URL)

@@ -88,9 +88,10 @@ TEST(VirtualDac, ModeSetLoadsTheBiosPalette) {
 TEST(VirtualDac, TheScreenShowsWhatTheDecodersWrote) {
     testing_pc::TestMachine machine;
     set_mode(0x13);
-    const decoder_tests::Bytes color = {0x01, 0x00, 0x07, 0x02, 0x3F, 0x00, 0x00, 0x00, 0x3F, 0x00};
-    decoder_tests::Block payload(color);
-    load_dac_packets(payload.far(), static_cast<uint16_t>(color.size()));
+    const decoder_tests::Bytes colours = {0x01, 0x00, 0x07, 0x02, 0x3F,
+                                          0x00, 0x00, 0x00, 0x3F, 0x00};
+    decoder_tests::Block payload(colours);
+    decode_color_to_dac(payload.far(), static_cast<uint16_t>(colours.size()));
     const decoder_tests::Bytes brun = [] {
         decoder_tests::Bytes b = {0x02, 0x03, 0x07, 0xFE, 0x08, 0x07};
         b.resize(b.size() + 199, 0);

@@ -12,8 +12,8 @@
 #include <set>
 #include <sstream>
 
-#include "error_dialog.h"
-#include "error_window.h"
+#include "linux_error_dialog.h"
+#include "linux_error_window.h"
 #include "still_picture.h"
 #include "x_session.h"
 
@@ -300,7 +300,7 @@ TEST(Failures, TheDesktopsDialogToolIsGivenTheFileAndTheLineAsArguments) {
     ASSERT_GE(args.size(), 3u);
     EXPECT_EQ(args[0], "--error");
     EXPECT_EQ(args[1], "--title=karvelo");
-    const std::string text = vpc::error_window_text(name, "Not correct type of file");
+    const std::string text = linux_host::error_window_text(name, "Not correct type of file");
     EXPECT_EQ(args.back(), "--text=" + text);
     EXPECT_NE(text.find(files.path("$(touch gotcha) \\xE9t\\xE9.flc\nNot correct type of file")),
               std::string::npos)
@@ -313,14 +313,14 @@ TEST(Failures, TheDesktopsDialogToolIsGivenTheFileAndTheLineAsArguments) {
 TEST(Failures, TheMessageWindowNamesTheFileAndTellsHowToMakeAnFliFileOfAnFlcFile) {
     Files files;
     const std::string flc = files.path("anim.flc");
-    EXPECT_EQ(vpc::error_window_text(flc, "Not correct type of file"),
+    EXPECT_EQ(linux_host::error_window_text(flc, "Not correct type of file"),
               flc + "\nNot correct type of file\n\nThis is an FLC file. Make an FLI file of it "
                     "with:\nflitool convert " +
                   flc + " " + files.path("anim.fli"));
     // Not an FLC file, or none at all: the name and the line.
-    EXPECT_EQ(vpc::error_window_text(files.path("still.fli"), "Not correct type of file"),
+    EXPECT_EQ(linux_host::error_window_text(files.path("still.fli"), "Not correct type of file"),
               files.path("still.fli") + "\nNot correct type of file");
-    EXPECT_EQ(vpc::error_window_text(files.path("missing.flc"), "Can't find file"),
+    EXPECT_EQ(linux_host::error_window_text(files.path("missing.flc"), "Can't find file"),
               files.path("missing.flc") + "\nCan't find file");
     // A name a shell would split is quoted; one with bytes that are no text is spelled out
     // for bash, and shown with those bytes as \xNN.
@@ -339,7 +339,7 @@ TEST(Failures, TheMessageWindowNamesTheFileAndTellsHowToMakeAnFliFileOfAnFlcFile
         SCOPED_TRACE(n.shown);
         const std::string path = files.path(n.name);
         std::filesystem::copy_file(flc, path);
-        const std::string text = vpc::error_window_text(path, "Not correct type of file");
+        const std::string text = linux_host::error_window_text(path, "Not correct type of file");
         EXPECT_EQ(text.substr(0, text.find('\n')), files.path(n.shown));
         EXPECT_NE(text.find("flitool convert " + n.quoted), std::string::npos) << text;
     }
@@ -348,7 +348,7 @@ TEST(Failures, TheMessageWindowNamesTheFileAndTellsHowToMakeAnFliFileOfAnFlcFile
 // The window's lines: a name longer than a line is cut where it must be and loses nothing.
 TEST(Failures, TheOwnWindowWrapsLongNamesWithoutLosingACharacter) {
     const std::string name = "/home/user/" + std::string(150, 'x') + "/caf\xC3\xA9" " anim.fli";
-    const auto lines = vpc::dialog_lines(name + "\nCan't find file", 60);
+    const auto lines = linux_host::dialog_lines(name + "\nCan't find file", 60);
     std::string joined;
     for (const std::string& line : lines) {
         EXPECT_LE(line.size() - (line.find("\xC3") != std::string::npos ? 1 : 0), 60u) << line;

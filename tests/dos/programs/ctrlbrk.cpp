@@ -92,10 +92,10 @@ const uint16_t PSP_BREAK_VECTOR = 0x0E;  // the INT 23h this program was started
 
 void set_vector(uint8_t number, uint16_t offset, uint16_t segment) {
     IntRegs regs = {};
-    regs.ax = reg_word(0x25, number);
+    regs.ax = reg_word(DOS_SET_VECTOR, number);
     regs.dx = offset;
     regs.ds = segment;
-    call_interrupt(0x21, &regs, &regs);
+    call_interrupt(INT_DOS, &regs, &regs);
 }
 
 char tail[128];
@@ -126,8 +126,8 @@ int karvelo_main(int argc, char** argv) {
                                      far_read8(psp, PSP_BREAK_VECTOR + 3) << 8));
 
     IntRegs regs = {};
-    regs.ax = reg_word(0x35, USER_TIMER);
-    call_interrupt(0x21, &regs, &regs);
+    regs.ax = reg_word(DOS_GET_VECTOR, USER_TIMER);
+    call_interrupt(INT_DOS, &regs, &regs);
     old_timer[0] = regs.bx;
     old_timer[1] = regs.es;
     const FarPtr hook = far_from_near(timer_hook);
@@ -144,8 +144,8 @@ int karvelo_main(int argc, char** argv) {
         return 1;
     }
     regs = IntRegs{};
-    regs.ax = 0x4D00;
-    call_interrupt(0x21, &regs, &regs);
+    regs.ax = reg_word(DOS_RETURN_CODE, 0);
+    call_interrupt(INT_DOS, &regs, &regs);
     write_number("break", break_raised);
     write_number("type", reg_high(regs.ax));
     write_number("errorlevel", reg_low(regs.ax));

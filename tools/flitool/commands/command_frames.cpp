@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "commands/commands.h"
-#include "dos_file.h"
+#include "platform.h"
 #include "inspect/offscreen_screen.h"
 #include "parallel.h"
 #include "picture.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "commands/commands.h"
-#include "dos_file.h"
+#include "platform.h"
 #include "inspect/offscreen_screen.h"
 #include "picture.h"
 #include "player.h"

@@ -11,9 +11,7 @@
 // COLOUR_MAP_BYTES 6-bit values.
 inline ScreenDesc offscreen_screen(uint8_t* pixels, uint8_t* colour_map) {
     ScreenDesc screen{};
-    screen.width = SCREEN_WIDTH;
     screen.height = SCREEN_HEIGHT;
-    screen.row_pitch = SCREEN_WIDTH;
     screen.pixels = far_from_near(pixels);
     screen.colour_map = far_from_near(colour_map);
     return screen;
