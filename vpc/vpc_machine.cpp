@@ -69,6 +69,7 @@ uint8_t port_in(uint16_t port) {
     case PORT_DAC_DATA:
         return vpc::dac_port_in(port);
     case PORT_VGA_INPUT_STATUS:
+        vpc::video_retrace_awaited();
         return vpc::vga_status_in();
     default:
         return 0xFF;  // an empty bus reads all ones

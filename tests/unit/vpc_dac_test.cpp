@@ -110,4 +110,20 @@ TEST(VirtualDac, TheScreenShowsWhatTheDecodersWrote) {
     EXPECT_EQ(Rgb(shown.dac.begin() + 3, shown.dac.begin() + 6), (Rgb{0, 0, 42}));
 }
 
+// A program that sets mode 13h and fails before it looks for a retrace shows nothing, however
+// long it takes: the screen stays as it was. From its first look on, pictures go out.
+TEST(VirtualDac, NothingIsShownUntilTheProgramLooksForARetrace) {
+    testing_pc::TestMachine machine;
+    set_mode(0x13);
+    for (int i = 0; i < 10; ++i) {
+        vpc::clock_advance(vpc::CLOCK_HZ / 35);
+        port_in(0x40);  // any other access lets the machine do its work
+    }
+    EXPECT_TRUE(machine.display().repaints.empty());
+    wait_vertical_retrace();
+    vpc::clock_advance(vpc::CLOCK_HZ / 35);
+    wait_vertical_retrace();
+    EXPECT_FALSE(machine.display().repaints.empty());
+}
+
 }  // namespace
