@@ -227,11 +227,228 @@ bool show_with_desktop_tool(const std::string& title, const std::string& text) {
     return false;
 }
 
+namespace {
+
+// Our own dialog on the X server: an error sign, the text in the server's fonts (so no
+// locale is involved), an OK button; it takes the keyboard itself when no window manager
+// would give it.
+class XDialog {
+public:
+    XDialog(Display* x, XFontStruct* font, bool wide, const std::string& text)
+        : x_(x), screen_(DefaultScreen(x)), font_(font), wide_(wide) {
+        lay_out(text);
+        pick_colours();
+    }
+    ~XDialog() {
+        if (gc_ != nullptr) XFreeGC(x_, gc_);
+        if (window_ != 0) XDestroyWindow(x_, window_);
+    }
+    XDialog(const XDialog&) = delete;
+    XDialog& operator=(const XDialog&) = delete;
+
+    void open(const std::string& title);
+    // Until Esc, Enter, Space, a click or the window manager's close.
+    void run();
+
+private:
+    static constexpr int MARGIN = 16;
+    static constexpr int ICON = 32;
+    static constexpr int BUTTON_WIDTH = 80;
+
+    void lay_out(const std::string& text);
+    void pick_colours();
+    unsigned long colour(unsigned short r, unsigned short g, unsigned short b,
+                         unsigned long otherwise) const;
+    void name_window(const std::string& title);
+    bool window_manager_present() const;
+    void draw_line(const std::string& line, int y) const;
+    void draw() const;
+    bool closes(const XEvent& event) const;
+
+    Display* x_;
+    int screen_;
+    XFontStruct* font_;
+    bool wide_;
+    std::vector<std::string> lines_;
+    int char_width_ = 1;
+    int line_height_ = 1;
+    int button_height_ = 1;
+    int width_ = 0;
+    int height_ = 0;
+    unsigned long black_ = 0;
+    unsigned long white_ = 0;
+    unsigned long background_ = 0;
+    unsigned long red_ = 0;
+    unsigned long button_colour_ = 0;
+    Window window_ = 0;
+    GC gc_ = nullptr;
+    Atom delete_window_ = None;
+    bool managed_ = false;
+};
+
+void XDialog::lay_out(const std::string& text) {
+    char_width_ = std::max<int>(font_->max_bounds.width, 1);
+    line_height_ = font_->ascent + font_->descent + 3;
+    const int screen_width = DisplayWidth(x_, screen_);
+    const size_t columns = static_cast<size_t>(
+        std::clamp((screen_width * 2 / 3 - ICON - 3 * MARGIN) / char_width_, 20, 72));
+    lines_ = dialog_lines(text, columns);
+    size_t widest = 0;
+    for (const std::string& line : lines_) widest = std::max(widest, characters(line).size());
+    button_height_ = line_height_ + 10;
+    const int text_width = static_cast<int>(std::max<size_t>(widest, 24)) * char_width_;
+    width_ = MARGIN * 3 + ICON + text_width;
+    const int text_height = std::max(static_cast<int>(lines_.size()) * line_height_, ICON);
+    height_ = MARGIN * 3 + text_height + button_height_;
+}
+
+unsigned long XDialog::colour(unsigned short r, unsigned short g, unsigned short b,
+                              unsigned long otherwise) const {
+    XColor c = {};
+    c.red = static_cast<unsigned short>(r * 257);
+    c.green = static_cast<unsigned short>(g * 257);
+    c.blue = static_cast<unsigned short>(b * 257);
+    return XAllocColor(x_, DefaultColormap(x_, screen_), &c) ? c.pixel : otherwise;
+}
+
+void XDialog::pick_colours() {
+    black_ = BlackPixel(x_, screen_);
+    white_ = WhitePixel(x_, screen_);
+    background_ = colour(0xF2, 0xF2, 0xF2, white_);
+    red_ = colour(0xC0, 0x1C, 0x28, black_);
+    button_colour_ = colour(0xD8, 0xD8, 0xD8, black_);
+}
+
+void XDialog::name_window(const std::string& title) {
+    XStoreName(x_, window_, title.c_str());
+    const Atom utf8_string = XInternAtom(x_, "UTF8_STRING", False);
+    XChangeProperty(x_, window_, XInternAtom(x_, "_NET_WM_NAME", False), utf8_string, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.c_str()),
+                    static_cast<int>(title.size()));
+    Atom type = XInternAtom(x_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(x_, window_, XInternAtom(x_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    char res_name[] = "karvelo";
+    char res_class[] = "karvelo";
+    XClassHint class_hint = {res_name, res_class};
+    XSetClassHint(x_, window_, &class_hint);
+}
+
+bool XDialog::window_manager_present() const {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* check = nullptr;
+    XGetWindowProperty(x_, RootWindow(x_, screen_),
+                       XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                       XA_WINDOW, &actual, &format, &count, &after, &check);
+    const bool present = check != nullptr && count == 1;
+    if (check != nullptr) XFree(check);
+    return present;
+}
+
+void XDialog::open(const std::string& title) {
+    const int left = std::max(0, (DisplayWidth(x_, screen_) - width_) / 2);
+    const int top = std::max(0, (DisplayHeight(x_, screen_) - height_) / 2);
+    window_ = XCreateSimpleWindow(x_, RootWindow(x_, screen_), left, top, width_, height_, 1,
+                                  black_, background_);
+    XSelectInput(x_, window_,
+                 ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
+    name_window(title);
+    delete_window_ = XInternAtom(x_, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(x_, window_, &delete_window_, 1);
+    XSizeHints size = {};
+    size.flags = PMinSize | PMaxSize;
+    size.min_width = size.max_width = width_;
+    size.min_height = size.max_height = height_;
+    XSetWMNormalHints(x_, window_, &size);
+    XWMHints hints = {};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(x_, window_, &hints);
+    // Without a window manager nobody gives the window the keyboard: it takes it itself.
+    managed_ = window_manager_present();
+    XMapRaised(x_, window_);
+    gc_ = XCreateGC(x_, window_, 0, nullptr);
+    XSetFont(x_, gc_, font_->fid);
+}
+
+void XDialog::draw_line(const std::string& line, int y) const {
+    const std::u32string chars = characters(line);
+    const int left = MARGIN * 2 + ICON;
+    if (wide_) {
+        std::vector<XChar2b> glyphs;
+        for (const char32_t c : chars) {
+            const uint32_t code = c > 0xFFFF ? '?' : c;
+            glyphs.push_back({static_cast<unsigned char>(code >> 8),
+                              static_cast<unsigned char>(code & 0xFF)});
+        }
+        XDrawString16(x_, window_, gc_, left, y, glyphs.data(), static_cast<int>(glyphs.size()));
+    } else {
+        std::string latin1;
+        for (const char32_t c : chars) latin1 += c > 0xFF ? '?' : static_cast<char>(c);
+        XDrawString(x_, window_, gc_, left, y, latin1.data(), static_cast<int>(latin1.size()));
+    }
+}
+
+void XDialog::draw() const {
+    // The error sign: a red disc with a white bar and dot.
+    XSetForeground(x_, gc_, red_);
+    XFillArc(x_, window_, gc_, MARGIN, MARGIN, ICON, ICON, 0, 360 * 64);
+    XSetForeground(x_, gc_, white_);
+    XFillRectangle(x_, window_, gc_, MARGIN + ICON / 2 - 2, MARGIN + 7, 4, 12);
+    XFillRectangle(x_, window_, gc_, MARGIN + ICON / 2 - 2, MARGIN + 22, 4, 4);
+    XSetForeground(x_, gc_, black_);
+    int y = MARGIN + font_->ascent;
+    for (const std::string& line : lines_) {
+        draw_line(line, y);
+        y += line_height_;
+    }
+    const int button_x = (width_ - BUTTON_WIDTH) / 2;
+    const int button_y = height_ - MARGIN - button_height_;
+    XSetForeground(x_, gc_, button_colour_);
+    XFillRectangle(x_, window_, gc_, button_x, button_y, BUTTON_WIDTH, button_height_);
+    XSetForeground(x_, gc_, black_);
+    XDrawRectangle(x_, window_, gc_, button_x, button_y, BUTTON_WIDTH - 1, button_height_ - 1);
+    XDrawString(x_, window_, gc_, button_x + (BUTTON_WIDTH - 2 * char_width_) / 2,
+                button_y + (button_height_ + font_->ascent - font_->descent) / 2, "OK", 2);
+}
+
+bool XDialog::closes(const XEvent& event) const {
+    switch (event.type) {
+        case KeyPress: {
+            const KeySym key = XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0);
+            return key == XK_Escape || key == XK_Return || key == XK_KP_Enter || key == XK_space;
+        }
+        case ButtonPress:
+            return true;
+        case ClientMessage:
+            return static_cast<Atom>(event.xclient.data.l[0]) == delete_window_;
+        default:
+            return false;
+    }
+}
+
+void XDialog::run() {
+    for (;;) {
+        XEvent event;
+        XNextEvent(x_, &event);
+        if (event.type == MapNotify && !managed_) {
+            XSetInputFocus(x_, window_, RevertToPointerRoot, CurrentTime);
+        } else if (event.type == Expose && event.xexpose.count == 0) {
+            draw();
+        } else if (closes(event)) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 bool show_x_window(const std::string& title, const std::string& text) {
     Display* x = XOpenDisplay(nullptr);
     if (x == nullptr) return false;
-    const int screen = DefaultScreen(x);
-    const Window root = RootWindow(x, screen);
     // A font with Unicode's characters where the server has one, the server's own otherwise.
     XFontStruct* font =
         XLoadQueryFont(x, "-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso10646-1");
@@ -241,149 +458,12 @@ bool show_x_window(const std::string& title, const std::string& text) {
         XCloseDisplay(x);
         return false;
     }
-    const int char_width = std::max<int>(font->max_bounds.width, 1);
-    const int line_height = font->ascent + font->descent + 3;
-    const int margin = 16;
-    const int icon = 32;
-    const int screen_width = DisplayWidth(x, screen);
-    const int screen_height = DisplayHeight(x, screen);
-    const size_t columns = static_cast<size_t>(
-        std::clamp((screen_width * 2 / 3 - icon - 3 * margin) / char_width, 20, 72));
-    const std::vector<std::string> lines = dialog_lines(text, columns);
-    size_t widest = 0;
-    for (const std::string& line : lines) widest = std::max(widest, characters(line).size());
-    const int button_width = 80;
-    const int button_height = line_height + 10;
-    const int text_width = static_cast<int>(std::max<size_t>(widest, 24)) * char_width;
-    const int width = margin * 3 + icon + text_width;
-    const int text_height = std::max(static_cast<int>(lines.size()) * line_height, icon);
-    const int height = margin * 3 + text_height + button_height;
-
-    const auto colour = [&](unsigned short r, unsigned short g, unsigned short b,
-                            unsigned long otherwise) {
-        XColor c = {};
-        c.red = static_cast<unsigned short>(r * 257);
-        c.green = static_cast<unsigned short>(g * 257);
-        c.blue = static_cast<unsigned short>(b * 257);
-        return XAllocColor(x, DefaultColormap(x, screen), &c) ? c.pixel : otherwise;
-    };
-    const unsigned long black = BlackPixel(x, screen);
-    const unsigned long white = WhitePixel(x, screen);
-    const unsigned long background = colour(0xF2, 0xF2, 0xF2, white);
-    const unsigned long red = colour(0xC0, 0x1C, 0x28, black);
-    const unsigned long button_colour = colour(0xD8, 0xD8, 0xD8, black);
-
-    const Window window = XCreateSimpleWindow(x, root, std::max(0, (screen_width - width) / 2),
-                                              std::max(0, (screen_height - height) / 2), width,
-                                              height, 1, black, background);
-    XSelectInput(x, window, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
-    XStoreName(x, window, title.c_str());
-    const Atom utf8_string = XInternAtom(x, "UTF8_STRING", False);
-    XChangeProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), utf8_string, 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.c_str()),
-                    static_cast<int>(title.size()));
-    Atom type = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(x, window, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
-    Atom delete_window = XInternAtom(x, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(x, window, &delete_window, 1);
-    XSizeHints size = {};
-    size.flags = PMinSize | PMaxSize;
-    size.min_width = size.max_width = width;
-    size.min_height = size.max_height = height;
-    XSetWMNormalHints(x, window, &size);
-    XWMHints hints = {};
-    hints.flags = InputHint;
-    hints.input = True;
-    XSetWMHints(x, window, &hints);
-    char res_name[] = "karvelo";
-    char res_class[] = "karvelo";
-    XClassHint class_hint = {res_name, res_class};
-    XSetClassHint(x, window, &class_hint);
-    // Without a window manager nobody gives the window the keyboard: it takes it itself.
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* check = nullptr;
-    XGetWindowProperty(x, root, XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                       XA_WINDOW, &actual, &format, &count, &after, &check);
-    const bool managed = check != nullptr && count == 1;
-    if (check != nullptr) XFree(check);
-    XMapRaised(x, window);
-
-    const GC gc = XCreateGC(x, window, 0, nullptr);
-    XSetFont(x, gc, font->fid);
-    const int button_x = (width - button_width) / 2;
-    const int button_y = height - margin - button_height;
-    const auto draw = [&] {
-        // The error sign: a red disc with a white bar and dot.
-        XSetForeground(x, gc, red);
-        XFillArc(x, window, gc, margin, margin, icon, icon, 0, 360 * 64);
-        XSetForeground(x, gc, white);
-        XFillRectangle(x, window, gc, margin + icon / 2 - 2, margin + 7, 4, 12);
-        XFillRectangle(x, window, gc, margin + icon / 2 - 2, margin + 22, 4, 4);
-        XSetForeground(x, gc, black);
-        int y = margin + font->ascent;
-        for (const std::string& line : lines) {
-            const std::u32string chars = characters(line);
-            if (wide) {
-                std::vector<XChar2b> glyphs;
-                for (const char32_t c : chars) {
-                    const uint32_t code = c > 0xFFFF ? '?' : c;
-                    glyphs.push_back({static_cast<unsigned char>(code >> 8),
-                                      static_cast<unsigned char>(code & 0xFF)});
-                }
-                XDrawString16(x, window, gc, margin * 2 + icon, y, glyphs.data(),
-                              static_cast<int>(glyphs.size()));
-            } else {
-                std::string latin1;
-                for (const char32_t c : chars) latin1 += c > 0xFF ? '?' : static_cast<char>(c);
-                XDrawString(x, window, gc, margin * 2 + icon, y, latin1.data(),
-                            static_cast<int>(latin1.size()));
-            }
-            y += line_height;
-        }
-        XSetForeground(x, gc, button_colour);
-        XFillRectangle(x, window, gc, button_x, button_y, button_width, button_height);
-        XSetForeground(x, gc, black);
-        XDrawRectangle(x, window, gc, button_x, button_y, button_width - 1, button_height - 1);
-        XDrawString(x, window, gc, button_x + (button_width - 2 * char_width) / 2,
-                    button_y + (button_height + font->ascent - font->descent) / 2, "OK", 2);
-    };
-
-    bool open = true;
-    while (open) {
-        XEvent event;
-        XNextEvent(x, &event);
-        switch (event.type) {
-            case MapNotify:
-                if (!managed) XSetInputFocus(x, window, RevertToPointerRoot, CurrentTime);
-                break;
-            case Expose:
-                if (event.xexpose.count == 0) draw();
-                break;
-            case KeyPress: {
-                const KeySym key = XLookupKeysym(&event.xkey, 0);
-                if (key == XK_Escape || key == XK_Return || key == XK_KP_Enter ||
-                    key == XK_space) {
-                    open = false;
-                }
-                break;
-            }
-            case ButtonPress:
-                open = false;
-                break;
-            case ClientMessage:
-                if (static_cast<Atom>(event.xclient.data.l[0]) == delete_window) open = false;
-                break;
-            default:
-                break;
-        }
+    {
+        XDialog dialog(x, font, wide, text);
+        dialog.open(title);
+        dialog.run();
     }
-    XFreeGC(x, gc);
     XFreeFont(x, font);
-    XDestroyWindow(x, window);
     XCloseDisplay(x);
     return true;
 }
