@@ -1,6 +1,6 @@
-// Delays kept: each picture of a GIF, APNG or FLC stays on screen within one step (1/70 s) of
-// its delay and the whole loop within 1%, as the player plays the file under the virtual clock
-// and as the file's speed and empty frames say.
+// Delays kept: each picture of a GIF, APNG or FLC stays on screen within one of karvelo's
+// steps (13.95 ms) of its delay and the whole loop within 1%, as the player plays the file
+// under the virtual clock and as the file's speed and empty frames say.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,7 +41,7 @@ void expect_within_tolerance(const std::vector<double>& shown_ms,
     ASSERT_EQ(shown_ms.size(), delays_ms.size());
     double shown = 0, wanted = 0;
     for (size_t i = 0; i < shown_ms.size(); ++i) {
-        EXPECT_NEAR(shown_ms[i], delays_ms[i], TIMING_TOLERANCE_MS + slack_ms)
+        EXPECT_NEAR(shown_ms[i], delays_ms[i], SPEED_STEP_MS + slack_ms)
             << "picture " << i + 1;
         shown += shown_ms[i];
         wanted += delays_ms[i];

@@ -42,7 +42,8 @@ TEST(Info, ASoundFileInWords) {
     EXPECT_EQ(summary.status, 0) << summary.err;
     EXPECT_EQ(summary.err, "");
     for (const char* line : {"frames     3 a pass, 4 stored with the ring frame\n",
-                             "speed      7 (97.6 ms a frame, 10.24 frames a second)\n",
+                             "speed      7 (97.62 ms a frame in karvelo, 100.00 ms at the nominal 1/70 s)\n",
+                             "pass       0.293 s in karvelo, 0.300 s at 1/70 s (3 frames)\n",
                              "chunks     COLOR    1, 13 bytes\n             LC       1, 14 bytes\n"
                              "             BLACK    2, 12 bytes\n",
                              "largest    frame 1, 35 bytes\n", "\n0 warnings\n"})

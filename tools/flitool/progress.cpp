@@ -2,9 +2,17 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
-Progress::Progress(std::string what) : what_(std::move(what)), terminal_(isatty(2) != 0) {}
+namespace {
+
+std::atomic<bool> quiet_run{false};
+
+}  // namespace
+
+Progress::Progress(std::string what)
+    : what_(std::move(what)), terminal_(!quiet_run && isatty(2) != 0) {}
 
 Progress::~Progress() {
     clear();
@@ -12,6 +20,9 @@ Progress::~Progress() {
 
 void Progress::step(long done, long total) {
     if (!terminal_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && done != total && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
     std::fprintf(stderr, "\r%s %ld/%ld", what_.c_str(), done, total);
     std::fflush(stderr);
     shown_ = true;
@@ -22,4 +33,12 @@ void Progress::clear() {
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
     shown_ = false;
+}
+
+void set_quiet(bool quiet) {
+    quiet_run = quiet;
+}
+
+void warn(const std::string& text) {
+    if (!quiet_run) std::fprintf(stderr, "flitool: warning: %s\n", text.c_str());
 }

@@ -1,8 +1,9 @@
 // Progress of long work on stderr: one line that updates in place, shown only on a terminal
-// so that logs and scripts see nothing but the outcome.
+// so that logs and scripts see nothing but the outcome, and at most ten times a second.
 #ifndef KARVELO_FLITOOL_PROGRESS_H
 #define KARVELO_FLITOOL_PROGRESS_H
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,7 @@ class Progress {
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
+    // Shown when a tenth of a second has passed since it last was, and when all is done.
     void step(long done, long total);
     // step() as a callback, for work that tells of its progress.
     ProgressCallback callback() {
@@ -27,6 +29,12 @@ class Progress {
     std::string what_;
     bool shown_ = false;
     bool terminal_;
+    std::chrono::steady_clock::time_point last_{};
 };
+
+// --quiet: neither progress nor warnings, only errors.
+void set_quiet(bool quiet);
+// "flitool: warning: TEXT" on stderr, unless quiet.
+void warn(const std::string& text);
 
 #endif

@@ -139,6 +139,7 @@ int command_frames(const Args& args) {
     std::vector<uint8_t> pixels(SCREEN_BYTES, 0);
     uint8_t colours[COLOUR_MAP_BYTES] = {};
     ScreenDesc screen = offscreen_screen(pixels.data(), colours);
+    load_mode_13h_palette(colours);
 
     const int pass = animation.header.frames > 0 ? animation.header.frames : 1;
     const int written = pass + (ring && animation.header.frames > 0 ? 1 : 0);

@@ -6,12 +6,14 @@
 
 #include "commands/commands.h"
 #include "commands/options.h"
+#include "commands/picture_order.h"
 #include "encode/animation_builder.h"
 #include "parallel.h"
 #include "progress.h"
 #include "tool_error.h"
 #include "write/atomic_file.h"
 #include "write/output_guard.h"
+#include "write/standard_stream.h"
 
 const char* const MAKE_HELP =
     "usage: flitool make OUT.fli [OPTIONS] PICTURE...\n"
@@ -51,6 +53,33 @@ std::string some_of(const std::vector<std::string>& names) {
     return text;
 }
 
+// The readers' warnings, each with its file, and one line for all the transparent pictures.
+void tell_notes(const std::vector<std::string>& inputs, const std::vector<ReadNotes>& notes) {
+    for (size_t i = 0; i < inputs.size(); ++i)
+        for (const std::string& w : notes[i].warnings) warn(inputs[i] + ": " + w);
+    std::vector<std::string> transparent;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (notes[i].transparency) transparent.push_back(inputs[i]);
+    if (!transparent.empty())
+        warn((transparent.size() == 1 ? std::string("1 picture has")
+                                      : std::to_string(transparent.size()) + " pictures have") +
+             " transparent pixels, shown over black: " + some_of(transparent));
+}
+
+// By their numbers when asked; otherwise as given, with a word where a shell's glob seems to
+// have put frame10 before frame2. Standard input can be read only once.
+void order_pictures(std::vector<std::string>* inputs, bool by_numbers) {
+    if (std::count_if(inputs->begin(), inputs->end(), is_standard_stream) > 1)
+        throw ToolError("- (standard input) is given more than once; it holds one picture or "
+                        "animation, so name the others as files");
+    if (by_numbers) {
+        sort_by_numbers(inputs);
+    } else if (const auto pair = numbers_out_of_order(*inputs)) {
+        warn("the pictures are taken in the order given, " + pair->first + " before " +
+             pair->second + "; add --sort numbers to take them by the numbers in their names");
+    }
+}
+
 }  // namespace
 
 int command_make(const Args& args) {
@@ -58,9 +87,13 @@ int command_make(const Args& args) {
     if (line.operands.empty())
         throw ToolError("make wants an output file and pictures (see flitool make --help)");
     const std::string& out = line.operands[0];
-    const std::vector<std::string> inputs(line.operands.begin() + 1, line.operands.end());
-    check_output(out, inputs, line.force, "make");
+    std::vector<std::string> inputs(line.operands.begin() + 1, line.operands.end());
+    if (is_standard_stream(out))
+        check_standard_output("the FLI file");
+    else
+        check_output(out, inputs, line.force, "make");
     if (inputs.empty()) throw ToolError("make wants at least one picture after " + out);
+    order_pictures(&inputs, line.sort_numbers);
 
     AnimationBuilder builder(line.build);
     // Pictures are read and fitted on all cores, and handed on in the order given. One file
@@ -92,18 +125,11 @@ int command_make(const Args& args) {
     }
     for (std::vector<AnimationBuilder::Frame>& frames : read)
         for (AnimationBuilder::Frame& f : frames) builder.add(std::move(f));
-    for (size_t i = 0; i < inputs.size(); ++i)
-        for (const std::string& w : notes[i].warnings)
-            std::fprintf(stderr, "flitool: warning: %s: %s\n", inputs[i].c_str(), w.c_str());
-    std::vector<std::string> transparent;
-    for (size_t i = 0; i < inputs.size(); ++i)
-        if (notes[i].transparency) transparent.push_back(inputs[i]);
-    if (!transparent.empty())
-        std::fprintf(stderr, "flitool: warning: %s transparent pixels, shown over black: %s\n",
-                     transparent.size() == 1
-                         ? "1 picture has"
-                         : (std::to_string(transparent.size()) + " pictures have").c_str(),
-                     some_of(transparent).c_str());
-    write_file_atomically(out, builder.encode(DEFAULT_SPEED));
+    tell_notes(inputs, notes);
+    const std::vector<uint8_t> file = builder.encode(DEFAULT_SPEED);
+    if (is_standard_stream(out))
+        write_standard_output(file);
+    else
+        write_file_atomically(out, file);
     return 0;
 }

@@ -52,6 +52,7 @@ Picture first_picture(const std::string& path, std::array<uint8_t, 768>* rgb_pal
     Picture picture;
     uint8_t colours[COLOUR_MAP_BYTES] = {};
     ScreenDesc screen = offscreen_screen(picture.pixels.data(), colours);
+    load_mode_13h_palette(colours);
     const StatusCode status = read_frame(handle, &screen, 0);
     file_close(handle);
     if (status < 0) throw ToolError(path + ": frame 1: " + status_text(status));

@@ -13,6 +13,7 @@
 #include "read/jpeg_reader.h"
 #include "read/png_reader.h"
 #include "tool_error.h"
+#include "write/standard_stream.h"
 
 const char* picture_kind(const uint8_t* head, size_t size) {
     if (size >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return "a PNG picture";
@@ -23,6 +24,7 @@ const char* picture_kind(const uint8_t* head, size_t size) {
 }
 
 std::vector<uint8_t> read_file_bytes(const std::string& path) {
+    if (path == "-") return read_standard_input();
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
         throw ToolError(path + ": is a folder, not a file");
