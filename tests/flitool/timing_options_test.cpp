@@ -3,6 +3,8 @@
 // in the order of their numbers, and - for standard input and output.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
 
 #include "commands/picture_order.h"
@@ -204,4 +206,42 @@ TEST(TimingOptions, StandardInputAndOutputStandForFiles) {
     const ToolRun twice = run_flitool_with_input({"make", dir.path() + "/o.fli", "-", "-"}, png);
     EXPECT_EQ(twice.status, 1);
     EXPECT_NE(twice.err.find("more than once"), std::string::npos) << twice.err;
+}
+
+TEST(TimingOptions, ASourceThatPlaysANumberOfTimesIsToldThatItLoopsNow) {
+    testing_pc::TempDir dir;
+    const std::vector<uint8_t> palette(768, 200);
+    const std::vector<RawGifFrame> two = {{0, 0, 8, 8, std::vector<uint8_t>(64, 1)},
+                                          {0, 0, 8, 8, std::vector<uint8_t>(64, 2)}};
+    // The APNG's acTL says to play once; its CRC made right again.
+    std::vector<uint8_t> apng = apng_bytes(8, 8, {{0, 0, 8, 8, std::vector<uint8_t>(256, 255)},
+                                                  {0, 0, 8, 8, std::vector<uint8_t>(256, 255)}});
+    const size_t actl = std::string(apng.begin(), apng.end()).find("acTL");
+    ASSERT_NE(actl, std::string::npos);
+    apng[actl + 11] = 1;
+    const uLong crc = crc32(0, &apng[actl], 12);
+    for (int b = 0; b < 4; ++b) apng[actl + 12 + size_t(b)] = uint8_t(crc >> (24 - 8 * b));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* warning;  // "" for none
+    };
+    const Case cases[] = {
+        {"for-ever.gif", gif_by_hand(8, 8, palette, two, true, 0), ""},
+        {"no-loop.gif", gif_by_hand(8, 8, palette, two, true, -1),
+         "the GIF plays once (it has no loop extension), but an FLI file loops until a key is "
+         "pressed"},
+        {"three.gif", gif_by_hand(8, 8, palette, two, true, 2),
+         "the GIF plays its frames 3 times, but an FLI file loops until a key is pressed"},
+        {"once.png", apng, "the animated PNG plays once, but an FLI file loops until a key is pressed"},
+        {"still.gif", gif_by_hand(8, 8, palette, {two[0]}, true, -1), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path() + "/" + c.name;
+        write_bytes(path, c.bytes);
+        std::string err;
+        made(dir, {path}, &err);
+        EXPECT_EQ(err, *c.warning ? "flitool: warning: " + path + ": " + c.warning + "\n" : "");
+    }
 }

@@ -13,6 +13,7 @@
 #include "tool_error.h"
 #include "write/atomic_file.h"
 #include "write/png_writer.h"
+#include "write/standard_stream.h"
 
 const char* const THUMBNAIL_HELP =
     "usage: flitool thumbnail FILE.fli OUT.png SIZE\n"
@@ -21,7 +22,8 @@ const char* const THUMBNAIL_HELP =
     "SIZE pixels wide and three quarters of that high: the 320x200 screen as a 4:3 display\n"
     "shows it. Each pixel is the average of the picture's area under it. File managers run\n"
     "this through the thumbnailer karvelo installs (share/thumbnailers/karvelo.thumbnailer),\n"
-    "with SIZE from 1 to 4096.\n";
+    "with SIZE from 1 to 4096. Colours start from the VGA BIOS's mode 13h palette, as in\n"
+    "karvelo. OUT.png may be - for standard output.\n";
 
 namespace {
 
@@ -143,6 +145,9 @@ int command_thumbnail(const Args& args) {
     const Picture picture = first_picture(path, &palette);
     // A file manager shows the thumbnail once it has its name; it need not wait for the disk.
     const std::vector<uint8_t> rgb = scaled_rgb(picture, palette, width, height);
-    write_file_atomically(operands[1], encode_rgb_png(rgb.data(), width, height), false);
+    if (is_standard_stream(operands[1]))
+        write_standard_output(encode_rgb_png(rgb.data(), width, height));
+    else
+        write_file_atomically(operands[1], encode_rgb_png(rgb.data(), width, height), false);
     return 0;
 }

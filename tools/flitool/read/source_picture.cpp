@@ -11,6 +11,7 @@
 
 #include "read/gif_reader.h"
 #include "read/jpeg_reader.h"
+#include "read/play_count.h"
 #include "read/png_reader.h"
 #include "tool_error.h"
 #include "write/standard_stream.h"
@@ -102,6 +103,8 @@ void read_pictures(const std::string& path, const PictureSink& sink, ReadNotes* 
     struct stat file;
     if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) reserve_decoding(file.st_size);
     const std::vector<uint8_t> bytes = read_file_bytes(path);
+    if (const std::string w = play_count_warning(bytes.data(), bytes.size()); notes && !w.empty())
+        notes->warnings.push_back(w);
     try {
         if (starts_with(bytes, "\x89PNG\r\n\x1a\n", 8))
             decode_png(bytes.data(), bytes.size(), sink, notes, options);
