@@ -29,6 +29,8 @@ const char* const INFO_HELP =
     "ring frame), their chunks by type with counts and bytes, the largest frame, and a\n"
     "warning for each thing the player would refuse or clip. Exits with status 1 when the\n"
     "player would refuse the file; an FLC file is summed up and pointed to flitool convert.\n"
+    "Times are given in karvelo's step of 13.95 ms (71.7 a second) and at the format's\n"
+    "nominal 1/70 s, which other players keep. FILE may be - for standard input.\n"
     "\n"
     "  --frames   list every frame with its size and chunks\n";
 
