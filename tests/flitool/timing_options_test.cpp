@@ -203,6 +203,10 @@ TEST(TimingOptions, StandardInputAndOutputStandForFiles) {
     EXPECT_EQ(info.out.rfind("-: FLI animation\n", 0), 0u) << info.out;
     EXPECT_NE(info.out.find("0 warnings"), std::string::npos) << info.out;
 
+    const ToolRun thumbnail = run_flitool({"thumbnail", dir.path() + "/in.fli", "-", "64"});
+    EXPECT_EQ(thumbnail.status, 0) << thumbnail.err;
+    EXPECT_EQ(thumbnail.out.substr(0, 8), "\x89PNG\r\n\x1a\n") << "a PNG on standard output";
+
     const ToolRun twice = run_flitool_with_input({"make", dir.path() + "/o.fli", "-", "-"}, png);
     EXPECT_EQ(twice.status, 1);
     EXPECT_NE(twice.err.find("more than once"), std::string::npos) << twice.err;

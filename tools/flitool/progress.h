@@ -4,8 +4,11 @@
 #define KARVELO_FLITOOL_PROGRESS_H
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 // How long work tells of its progress: the pieces done so far and their number in all.
 using ProgressCallback = std::function<void(long done, long total)>;
@@ -24,12 +27,22 @@ class Progress {
         return [this](long done, long total) { step(done, total); };
     }
     void clear();
+    // Until the first step, `what` and the time spent so far, ten times a second: for one
+    // large picture, whose decoder tells nothing on the way.
+    void show_time_until_step(const std::string& what);
 
   private:
+    void show(const std::string& text);
+    void stop_clock();
+
     std::string what_;
     bool shown_ = false;
     bool terminal_;
     std::chrono::steady_clock::time_point last_{};
+    std::mutex lock_;  // between step() and the clock's thread
+    std::condition_variable stepped_;
+    bool stepping_ = false;
+    std::thread clock_;
 };
 
 // --quiet: neither progress nor warnings, only errors.

@@ -117,8 +117,10 @@ int command_make(const Args& args) {
         long done = 0;
         ReadOptions options;
         options.fit = line.build.fit;
-        if (inputs.size() == 1)
+        if (inputs.size() == 1) {
             options.progress = [&](long frames, long total) { reading.step(frames, total); };
+            reading.show_time_until_step("reading " + inputs[0]);
+        }
         parallel_for(inputs.size(), [&](size_t i) {
             size_t latest = 0;  // the latest frame of this file that holds its picture
             read_pictures(
