@@ -10,9 +10,11 @@
 #include "commands/picture_order.h"
 #include "encode/frame_timing.h"
 #include "encode/speed.h"
+#include "flc_fixture.h"
 #include "fli_check.h"
 #include "picture_fixtures.h"
 #include "png_fixtures.h"
+#include "read/flc_reader.h"
 #include "run_flitool.h"
 #include "temp_file.h"
 
@@ -152,6 +154,22 @@ TEST(TimingOptions, AStillOrUnchangingSourceIsOneFrameAndItsRingFrame) {
     EXPECT_EQ(held.frames, 1);
     EXPECT_EQ(held.decoded.size(), 2u);
     EXPECT_NEAR(held.speed * SPEED_STEP_MS, 12800, SPEED_STEP_MS / 2);
+
+    // An FLC of four frames of 70 ms (and its ring frame) that all show the same, converted.
+    using namespace flc_fixture;
+    File flc;
+    flc.width = 32;
+    flc.height = 20;
+    flc.ms = 70;
+    for (int f = 0; f < 5; ++f)
+        flc.frames.push_back({{CHUNK_COLOR_256, colour_256(Bytes(768, 40), 0, 256)},
+                              {CHUNK_BRUN, brun(Bytes(32 * 20, 3), 32, 20)}});
+    write_bytes(dir.path() + "/same.flc", flc.bytes());
+    ASSERT_EQ(run_flitool({"convert", dir.path() + "/same.flc", dir.path() + "/flc.fli"}).status,
+              0);
+    const CheckedFli converted = check_fli_file(dir.path() + "/flc.fli");
+    EXPECT_EQ(converted.frames, 1);
+    EXPECT_EQ(converted.speed, 20) << "280 ms";
 }
 
 TEST(TimingOptions, NamesSortByTheirNumbersAndAGlobsOrderIsPointedOut) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "commands/commands.h"
 #include "commands/options.h"
@@ -81,6 +82,7 @@ int command_convert(const Args& args) {
     if (!line.build.speed && !line.build.delay_ms && fli) line.build.speed = std::max<int16_t>(h.fli_speed, 0);
     AnimationBuilder builder(line.build);
     std::string lost;
+    std::optional<AnimationBuilder::Frame> latest;  // the latest frame that holds its picture
     {
         Progress progress("reading frames");
         try {
@@ -92,7 +94,12 @@ int command_convert(const Args& args) {
                         reader.frame_delay_ms() > 0 ? reader.frame_delay_ms() : h.ms_per_frame;
                     p.delay_ms = ms <= 0 ? 0 : static_cast<int>(std::lround(ms));
                 }
-                builder.add(std::move(p));
+                // A frame that looks as the one before is only its delay: an unchanging
+                // file is stored as one frame.
+                AnimationBuilder::Frame f =
+                    builder.prepare(std::move(p), latest ? &*latest : nullptr);
+                if (!f.same) latest = f;
+                builder.add(std::move(f));
             }
         } catch (const ToolError& e) {
             // A file cut inside a frame gives the whole frames before it.
