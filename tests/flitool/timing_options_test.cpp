@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "commands/picture_order.h"
@@ -266,4 +267,27 @@ TEST(TimingOptions, ASourceThatPlaysANumberOfTimesIsToldThatItLoopsNow) {
         made(dir, {path}, &err);
         EXPECT_EQ(err, *c.warning ? "flitool: warning: " + path + ": " + c.warning + "\n" : "");
     }
+}
+
+TEST(TimingOptions, ProgressIsShownAtMostTenTimesASecond) {
+    testing_pc::TempDir dir;
+    // 400 frames for frames to write, each told of as it is decoded.
+    write_bytes(dir.path() + "/in.gif", distinct_gif(200));
+    ASSERT_EQ(run_flitool({"make", dir.path() + "/many.fli", "--speed", "1",
+                           dir.path() + "/in.gif", dir.path() + "/in.gif"})
+                  .status,
+              0);
+    const auto start = std::chrono::steady_clock::now();
+    const ToolRun run =
+        run_flitool_on_terminal({"frames", dir.path() + "/many.fli", dir.path() + "/out"});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(run.status, 0) << run.err;
+    size_t lines = 0;
+    for (size_t at = run.err.find("\rframes "); at != std::string::npos;
+         at = run.err.find("\rframes ", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 1u);
+    EXPECT_NE(run.err.find("\rframes 400/400"), std::string::npos) << "the last is shown";
+    // However long it took, no more lines than ten a second allow (and the last).
+    EXPECT_LE(double(lines), 10 * took.count() + 2) << run.err;
 }
