@@ -41,8 +41,7 @@ void expect_within_tolerance(const std::vector<double>& shown_ms,
     ASSERT_EQ(shown_ms.size(), delays_ms.size());
     double shown = 0, wanted = 0;
     for (size_t i = 0; i < shown_ms.size(); ++i) {
-        EXPECT_NEAR(shown_ms[i], delays_ms[i], SPEED_STEP_MS + slack_ms)
-            << "picture " << i + 1;
+        EXPECT_NEAR(shown_ms[i], delays_ms[i], SPEED_STEP_MS + slack_ms) << "picture " << i + 1;
         shown += shown_ms[i];
         wanted += delays_ms[i];
     }

@@ -174,8 +174,8 @@ TEST(TimingOptions, AStillOrUnchangingSourceIsOneFrameAndItsRingFrame) {
 }
 
 TEST(TimingOptions, NamesSortByTheirNumbersAndAGlobsOrderIsPointedOut) {
-    std::vector<std::string> names = {"frame1.png", "frame10.png", "frame11.png", "frame2.png",
-                                      "frame02.png", "a9b", "a10b"};
+    std::vector<std::string> names = {"frame1.png",  "frame10.png", "frame11.png", "frame2.png",
+                                      "frame02.png", "a9b",         "a10b"};
     sort_by_numbers(&names);
     EXPECT_EQ(names, (std::vector<std::string>{"a9b", "a10b", "frame1.png", "frame02.png",
                                                "frame2.png", "frame10.png", "frame11.png"}));
@@ -214,7 +214,8 @@ TEST(TimingOptions, StandardInputAndOutputStandForFiles) {
     ASSERT_EQ(in.status, 0) << in.err;
     const ToolRun out = run_flitool({"make", "-", png});
     ASSERT_EQ(out.status, 0) << out.err;
-    EXPECT_EQ(std::vector<uint8_t>(out.out.begin(), out.out.end()), read_bytes(dir.path() + "/in.fli"))
+    EXPECT_EQ(std::vector<uint8_t>(out.out.begin(), out.out.end()),
+              read_bytes(dir.path() + "/in.fli"))
         << "the same file either way";
 
     const ToolRun info = run_flitool_with_input({"info", "-"}, dir.path() + "/in.fli");
@@ -237,8 +238,9 @@ TEST(TimingOptions, ASourceThatPlaysANumberOfTimesIsToldThatItLoopsNow) {
     const std::vector<RawGifFrame> two = {{0, 0, 8, 8, std::vector<uint8_t>(64, 1)},
                                           {0, 0, 8, 8, std::vector<uint8_t>(64, 2)}};
     // The APNG's acTL says to play once; its CRC made right again.
-    std::vector<uint8_t> apng = apng_bytes(8, 8, {{0, 0, 8, 8, std::vector<uint8_t>(256, 255)},
-                                                  {0, 0, 8, 8, std::vector<uint8_t>(256, 255)}});
+    std::vector<uint8_t> apng = apng_bytes(8, 8,
+                                           {{0, 0, 8, 8, std::vector<uint8_t>(256, 255)},
+                                            {0, 0, 8, 8, std::vector<uint8_t>(256, 255)}});
     const size_t actl = std::string(apng.begin(), apng.end()).find("acTL");
     ASSERT_NE(actl, std::string::npos);
     apng[actl + 11] = 1;
@@ -256,7 +258,8 @@ TEST(TimingOptions, ASourceThatPlaysANumberOfTimesIsToldThatItLoopsNow) {
          "pressed"},
         {"three.gif", gif_by_hand(8, 8, palette, two, true, 2),
          "the GIF plays its frames 3 times, but an FLI file loops until a key is pressed"},
-        {"once.png", apng, "the animated PNG plays once, but an FLI file loops until a key is pressed"},
+        {"once.png", apng,
+         "the animated PNG plays once, but an FLI file loops until a key is pressed"},
         {"still.gif", gif_by_hand(8, 8, palette, {two[0]}, true, -1), ""},
     };
     for (const Case& c : cases) {
@@ -273,8 +276,8 @@ TEST(TimingOptions, ProgressIsShownAtMostTenTimesASecond) {
     testing_pc::TempDir dir;
     // 400 frames for frames to write, each told of as it is decoded.
     write_bytes(dir.path() + "/in.gif", distinct_gif(200));
-    ASSERT_EQ(run_flitool({"make", dir.path() + "/many.fli", "--speed", "1",
-                           dir.path() + "/in.gif", dir.path() + "/in.gif"})
+    ASSERT_EQ(run_flitool({"make", dir.path() + "/many.fli", "--speed", "1", dir.path() + "/in.gif",
+                           dir.path() + "/in.gif"})
                   .status,
               0);
     const auto start = std::chrono::steady_clock::now();

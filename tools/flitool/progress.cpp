@@ -45,7 +45,8 @@ void Progress::show_time_until_step(const std::string& what) {
     clock_ = std::thread([this, what] {
         const auto start = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> hold(lock_);
-        while (!stepped_.wait_for(hold, std::chrono::milliseconds(100), [&] { return stepping_; })) {
+        while (
+            !stepped_.wait_for(hold, std::chrono::milliseconds(100), [&] { return stepping_; })) {
             const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
             char text[32];
             std::snprintf(text, sizeof text, " (%.1f s)", spent.count());

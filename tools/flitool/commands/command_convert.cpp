@@ -79,7 +79,8 @@ int command_convert(const Args& args) {
     // An FLI keeps its speed; an FLC's milliseconds, the header's or a frame's own, are kept
     // as delays, each picture within a step of its time.
     const bool fli = h.magic != FLC_MAGIC;
-    if (!line.build.speed && !line.build.delay_ms && fli) line.build.speed = std::max<int16_t>(h.fli_speed, 0);
+    if (!line.build.speed && !line.build.delay_ms && fli)
+        line.build.speed = std::max<int16_t>(h.fli_speed, 0);
     AnimationBuilder builder(line.build);
     std::string lost;
     std::optional<AnimationBuilder::Frame> latest;  // the latest frame that holds its picture

@@ -138,9 +138,9 @@ void print_chunks(const std::map<uint16_t, ChunkTotal>& chunks, const char* (*na
 }
 
 // A frame's header and data as the player reads them; a refusal where it would stop.
-std::optional<Refusal> read_frame_data(std::istream& in, long long file_size, const std::string& name,
-                                       FrameHeader* frame, std::vector<uint8_t>* data,
-                                       Findings& found) {
+std::optional<Refusal> read_frame_data(std::istream& in, long long file_size,
+                                       const std::string& name, FrameHeader* frame,
+                                       std::vector<uint8_t>* data, Findings& found) {
     const long long at = in.tellg();
     uint8_t head[FRAME_HEADER_SIZE];
     in.read(reinterpret_cast<char*>(head), sizeof head);
@@ -221,8 +221,7 @@ std::optional<Refusal> show_frame(std::istream& in, long long file_size, const s
                                   Screen& screen, Findings& found) {
     FrameHeader frame;
     std::vector<uint8_t> data;
-    if (std::optional<Refusal> refusal =
-            read_frame_data(in, file_size, name, &frame, &data, found))
+    if (std::optional<Refusal> refusal = read_frame_data(in, file_size, name, &frame, &data, found))
         return refusal;
     if (data.empty()) {
         if (frame.chunks > 0) found.warn("the frame is empty, its chunk count is not used");

@@ -80,8 +80,9 @@ void tell_notes(const std::vector<std::string>& inputs, const std::vector<ReadNo
 // have put frame10 before frame2. Standard input can be read only once.
 void order_pictures(std::vector<std::string>* inputs, bool by_numbers) {
     if (std::count_if(inputs->begin(), inputs->end(), is_standard_stream) > 1)
-        throw ToolError("- (standard input) is given more than once; it holds one picture or "
-                        "animation, so name the others as files");
+        throw ToolError(
+            "- (standard input) is given more than once; it holds one picture or "
+            "animation, so name the others as files");
     if (by_numbers) {
         sort_by_numbers(inputs);
     } else if (const auto pair = numbers_out_of_order(*inputs)) {

@@ -32,8 +32,8 @@ double parse_fps(const std::string& text) {
     bool good = false;
     const double v = parse_number(text, &good);
     if (!good || v < 0.0025)
-        throw ToolError("--fps wants a number of pictures a second, at least 0.0025, not '" +
-                        text + "'");
+        throw ToolError("--fps wants a number of pictures a second, at least 0.0025, not '" + text +
+                        "'");
     return 1000.0 / v;
 }
 
@@ -49,15 +49,19 @@ double parse_delay(const std::string& text) {
 double parse_clock(const std::string& text) {
     if (text == "karvelo") return SPEED_STEP_MS;
     if (text == "nominal") return NOMINAL_STEP_MS;
-    throw ToolError("--clock wants karvelo (its step of 13.95 ms) or nominal (1/70 s, for other "
-                    "FLI players), not '" + text + "'");
+    throw ToolError(
+        "--clock wants karvelo (its step of 13.95 ms) or nominal (1/70 s, for other "
+        "FLI players), not '" +
+        text + "'");
 }
 
 bool parse_sort(const std::string& text) {
     if (text == "numbers") return true;
     if (text == "given") return false;
-    throw ToolError("--sort wants numbers (frame2 before frame10) or given (the order on the "
-                    "command line), not '" + text + "'");
+    throw ToolError(
+        "--sort wants numbers (frame2 before frame10) or given (the order on the "
+        "command line), not '" +
+        text + "'");
 }
 
 // Two ways of giving the same thing: refused, so that neither is dropped silently.

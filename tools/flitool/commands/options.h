@@ -11,7 +11,7 @@
 struct CommandLine {
     BuildOptions build;
     bool force = false;
-    bool sort_numbers = false;  // --sort numbers: pictures by the numbers in their names
+    bool sort_numbers = false;          // --sort numbers: pictures by the numbers in their names
     std::vector<std::string> operands;  // what is not an option, in order
 };
 

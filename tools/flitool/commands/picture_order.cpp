@@ -38,7 +38,8 @@ bool numbers_before(const std::string& a, const std::string& b) {
             if (const int c = compare_numbers(a, i, b, j)) return c < 0;
             continue;
         }
-        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
         ++i;
         ++j;
     }

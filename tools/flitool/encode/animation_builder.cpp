@@ -132,8 +132,7 @@ int16_t AnimationBuilder::choose_timing(int16_t default_speed, std::vector<int>*
         const double steps = std::round(length / options_.step_ms);
         if (options_.speed) return *options_.speed;
         if (length > 0 && steps <= 32767) return static_cast<int16_t>(std::max(1.0, steps));
-        if (length <= 0)
-            return static_cast<int16_t>(most_common(speeds_).value_or(default_speed));
+        if (length <= 0) return static_cast<int16_t>(most_common(speeds_).value_or(default_speed));
         repeats->assign(frames_.size(), 1);  // too long for one frame: timed as any other
     }
     // The speed: the user's, else the one that shows each picture for its delay (with empty

@@ -50,8 +50,8 @@ FrameTiming one_round(const std::vector<double>& delays_ms, long max_frames, dou
         if (d >= step_ms) shortest = std::min(shortest, d);
     if (shortest == 1e300) shortest = step_ms;  // every picture shorter than a step
     // A speed slower than the shortest delay and a step cannot show that picture in time.
-    const int slowest = static_cast<int>(
-        std::clamp(std::floor((shortest + step_ms) / step_ms), 1.0, 32767.0));
+    const int slowest =
+        static_cast<int>(std::clamp(std::floor((shortest + step_ms) / step_ms), 1.0, 32767.0));
     std::optional<Trial> closest;
     int closest_speed = slowest;
     for (int speed = slowest; speed >= 1; --speed) {

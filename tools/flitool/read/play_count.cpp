@@ -76,6 +76,7 @@ std::string apng_warning(const uint8_t* data, size_t size) {
 std::string play_count_warning(const uint8_t* data, size_t size) {
     if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
         return gif_warning(data, size);
-    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return apng_warning(data, size);
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return apng_warning(data, size);
     return "";
 }
