@@ -59,6 +59,7 @@ TEST(DelayTiming, EachPictureAndTheLoopAsTheFileSaysThem) {
         {100, 100, 100, 100, 100, 100, 100, 100, 100, 100},
         {70, 70, 70, 70},  // five steps each: speed 5 and no empty frames
         {5000, 40},
+        {1000.0 / 70, 1000.0 / 70},  // 2.4% long in one round: 21 rounds are 41 steps
     };
     for (const std::vector<double>& delays : cases) {
         SCOPED_TRACE(::testing::PrintToString(delays));

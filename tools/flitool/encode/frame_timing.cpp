@@ -83,13 +83,15 @@ FrameTiming timing_for_delays(const std::vector<double>& delays_ms, long max_fra
                               double step_ms) {
     bool met = false;
     FrameTiming best = one_round(delays_ms, max_frames, step_ms, &met);
-    for (int rounds = 2; !met && rounds <= MAX_ROUNDS; ++rounds) {
+    const size_t most = std::max<size_t>(
+        MAX_ROUNDS, MAX_ROUND_PICTURES / std::max<size_t>(delays_ms.size(), 1));
+    for (size_t rounds = 2; !met && rounds <= most; ++rounds) {
         std::vector<double> longer;
-        for (int r = 0; r < rounds; ++r)
+        for (size_t r = 0; r < rounds; ++r)
             longer.insert(longer.end(), delays_ms.begin(), delays_ms.end());
         FrameTiming t = one_round(longer, max_frames, step_ms, &met);
         if (!met) continue;
-        t.rounds = rounds;
+        t.rounds = static_cast<int>(rounds);
         best = std::move(t);
     }
     const size_t n = delays_ms.size();

@@ -33,8 +33,10 @@ constexpr double LOOP_TOLERANCE = 0.01;
 // are chosen by rounding the time at which it ends, so that the errors do not add up along the
 // loop; a picture shorter than one step whose end falls in the same step as its start is not
 // shown. At most `max_frames` frames in all. Where no speed keeps a loop this short within
-// LOOP_TOLERANCE, it is taken a few rounds at a time (at most MAX_ROUNDS).
+// LOOP_TOLERANCE, it is taken a few rounds at a time: at most MAX_ROUNDS, or more for a loop
+// of a few pictures, as long as a pass holds at most MAX_ROUND_PICTURES of them.
 constexpr int MAX_ROUNDS = 8;
+constexpr int MAX_ROUND_PICTURES = 256;
 FrameTiming timing_for_delays(const std::vector<double>& delays_ms, long max_frames = 32767,
                               double step_ms = SPEED_STEP_MS);
 
