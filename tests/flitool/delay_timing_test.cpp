@@ -59,7 +59,7 @@ TEST(DelayTiming, EachPictureAndTheLoopAsTheFileSaysThem) {
         {100, 100, 100, 100, 100, 100, 100, 100, 100, 100},
         {70, 70, 70, 70},  // five steps each: speed 5 and no empty frames
         {5000, 40},
-        {1000.0 / 70, 1000.0 / 70},  // 2.4% long in one round: 21 rounds are 41 steps
+        {1000.0 / 70, 1000.0 / 70},  // 2.4% short in one round: 15 rounds are 31 steps
     };
     for (const std::vector<double>& delays : cases) {
         SCOPED_TRACE(::testing::PrintToString(delays));
@@ -75,6 +75,7 @@ TEST(DelayTiming, EachPictureAndTheLoopAsTheFileSaysThem) {
     EXPECT_EQ(timing_for_delays({0, 0, 0}).speed, 0) << "back to back stays back to back";
     // 200 ms is 14.34 steps: one round would be 2.4% short, three are 43 steps, 0.05% short.
     EXPECT_EQ(timing_for_delays(std::vector<double>(10, 20)).rounds, 3);
+    EXPECT_EQ(timing_for_delays({1000.0 / 70, 1000.0 / 70}).rounds, 15) << "more than 8";
 }
 
 TEST(DelayTiming, AGifOf100And500And500MsPlaysAtItsTimesUnderTheVirtualClock) {
