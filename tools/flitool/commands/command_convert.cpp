@@ -109,13 +109,10 @@ int command_convert(const Args& args) {
         }
     }
     for (const std::string& w : reader.warnings())
-        if (w.rfind("frame ", 0) == 0)
-            std::fprintf(stderr, "flitool: warning: %s: %s\n", in.c_str(), w.c_str());
+        if (w.rfind("frame ", 0) == 0) warn(in + ": " + w);
     if (!lost.empty())
-        std::fprintf(stderr,
-                     "flitool: warning: %s: %s; the %d whole frames before it are "
-                     "converted\n",
-                     in.c_str(), lost.c_str(), reader.frames_read());
+        warn(in + ": " + lost + "; the " + std::to_string(reader.frames_read()) +
+             " whole frames before it are converted");
     const std::vector<uint8_t> file = builder.encode(line.build.speed.value_or(0));
     if (is_standard_stream(out))
         write_standard_output(file);
