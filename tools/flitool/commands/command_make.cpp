@@ -108,7 +108,8 @@ int command_make(const Args& args) {
 
     AnimationBuilder builder(line.build);
     // Pictures are read and fitted on all cores, and handed on in the order given. One file
-    // alone (a long GIF) shows its own frames as it is read.
+    // alone shows its own frames as it is read (a long GIF), or the time spent on it until then
+    // (one large picture).
     std::vector<std::vector<AnimationBuilder::Frame>> read(inputs.size());
     std::vector<ReadNotes> notes(inputs.size());
     {
