@@ -16,19 +16,21 @@
 #include "tool_error.h"
 #include "write/atomic_file.h"
 #include "write/png_writer.h"
+#include "write/standard_stream.h"
 
 const char* const THUMBNAIL_HELP =
     "usage: flitool thumbnail FILE OUT.png SIZE\n"
     "\n"
     "Writes the animation's first picture as an RGB PNG. Of an FLI file, decoded as the\n"
     "player decodes it, SIZE pixels wide and three quarters of that high: the 320x200\n"
-    "screen as a 4:3 display shows it. Of an FLC file, as flitool convert reads it: a\n"
-    "320x200 one the same way, any other size in its own proportions, SIZE pixels on its\n"
-    "longer side. Each pixel is the average of the picture's area under it. An OUT.png\n"
-    "that exists is written in place, so that a program holding it open reads the picture;\n"
-    "a new one appears only once it is whole. File managers run this through the\n"
-    "thumbnailer karvelo installs (share/thumbnailers/karvelo.thumbnailer), with SIZE from\n"
-    "1 to 4096.\n";
+    "screen as a 4:3 display shows it, colours starting from the VGA BIOS's mode 13h\n"
+    "palette as in karvelo. Of an FLC file, as flitool convert reads it: a 320x200 one the\n"
+    "same way, any other size in its own proportions, SIZE pixels on its longer side. Each\n"
+    "pixel is the average of the picture's area under it. An OUT.png that exists is\n"
+    "written in place, so that a program holding it open reads the picture; a new one\n"
+    "appears only once it is whole; - is standard output. File managers run this through\n"
+    "the thumbnailer karvelo installs (share/thumbnailers/karvelo.thumbnailer), with SIZE\n"
+    "from 1 to 4096.\n";
 
 namespace {
 
@@ -67,6 +69,7 @@ FirstPicture first_fli_picture(const std::string& path) {
     Picture picture;
     uint8_t colours[COLOUR_MAP_BYTES] = {};
     ScreenDesc screen = offscreen_screen(picture.pixels.data(), colours);
+    load_mode_13h_palette(colours);
     const StatusCode status = read_frame(handle, &screen, 0);
     file_close(handle);
     if (status < 0) throw ToolError(path + ": frame 1: " + status_text(status));
@@ -234,6 +237,10 @@ int command_thumbnail(const Args& args) {
     const std::vector<uint8_t> rgb = scaled_rgb(picture, width, height);
     // A file manager that made the output and holds it open reads it back; one it names
     // anew shows it once it has its name, and need not wait for the disk.
-    write_file_in_place(operands[1], encode_rgb_png(rgb.data(), width, height));
+    const std::vector<uint8_t> png = encode_rgb_png(rgb.data(), width, height);
+    if (is_standard_stream(operands[1]))
+        write_standard_output(png);
+    else
+        write_file_in_place(operands[1], png);
     return 0;
 }
