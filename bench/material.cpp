@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "fit.h"
+#include "fit/fit.h"
 #include "parallel.h"
 #include "picture.h"
-#include "source_picture.h"
+#include "read/png_reader.h"
+#include "read/source_picture.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
         return pan(argv[2], argv[3], std::atoi(argv[4]), width, height);
     }
     if (mode == "fit" && argc == 4) {
-        write(argv[3], fit_to_screen(read(argv[2]), FitMode::bars), PICTURE_WIDTH, PICTURE_HEIGHT);
+        write(argv[3], fit_to_screen(read(argv[2]), FitMode::bars), SCREEN_WIDTH, SCREEN_HEIGHT);
         return 0;
     }
     if (mode == "psnr" && argc >= 4) {

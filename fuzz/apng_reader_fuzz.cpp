@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "apng_input.h"
 #include "fuzz_input.h"
-#include "source_picture.h"
+#include "read/apng_reader.h"
+#include "read/source_picture.h"
 #include "tool_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

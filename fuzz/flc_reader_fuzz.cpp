@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "flc_reader.h"
 #include "fuzz_input.h"
+#include "read/flc_reader.h"
 #include "tool_error.h"
 
 namespace {

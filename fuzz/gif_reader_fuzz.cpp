@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "fuzz_input.h"
-#include "source_picture.h"
+#include "read/gif_reader.h"
+#include "read/source_picture.h"
 #include "tool_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

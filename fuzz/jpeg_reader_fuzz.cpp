@@ -2,16 +2,17 @@
 // says, or a ToolError; the Exif reader reads any bytes, decodable or not, and gives one of
 // the eight orientations. The last byte chooses whether the picture is wanted at its own size
 // or fitted, which decodes at a DCT scale that covers the screen; CMYK and damaged files take
-// their own roads. Pictures of more than a million pixels are left out, so that the time goes
+// their own paths. Pictures of more than a million pixels are left out, so that the time goes
 // on the decoding.
 #include <turbojpeg.h>
 
 #include <cstddef>
 #include <cstdint>
 
-#include "exif_orientation.h"
 #include "fuzz_input.h"
-#include "source_picture.h"
+#include "read/exif_orientation.h"
+#include "read/jpeg_reader.h"
+#include "read/source_picture.h"
 #include "tool_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "fli.h"
 #include "flc_fixture.h"
-#include "flc_reader.h"
+#include "fli.h"
 #include "picture_fixtures.h"
+#include "read/flc_reader.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <fstream>
 
+#include "flc_fixture.h"
 #include "fli.h"
 #include "fli_check.h"
-#include "flc_fixture.h"
-#include "flc_reader.h"
 #include "png_fixtures.h"
+#include "read/flc_reader.h"
 #include "run_flitool.h"
 #include "temp_file.h"
 

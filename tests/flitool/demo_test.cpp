@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_pictures.h"
+#include "commands/demo_pictures.h"
 #include "fli.h"
 #include "fli_check.h"
 #include "run_flitool.h"

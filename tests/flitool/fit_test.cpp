@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "fit.h"
+#include "fit/fit.h"
 #include "picture.h"
 
 TEST(Fit, ACanvasRefittedWhereItChangedIsTheWholeCanvasFitted) {
@@ -60,10 +60,10 @@ TEST(Fit, OneColourStaysThatColourAndTheBarsStayBlack) {
             p.rgb[i] = 200, p.rgb[i + 1] = 17, p.rgb[i + 2] = 99;
         const std::vector<uint8_t> fitted = fit_to_screen(p, FitMode::bars);
         const ScreenRect r = fit_placement(w, h, FitMode::bars);
-        for (int y = 0; y < PICTURE_HEIGHT; ++y)
-            for (int x = 0; x < PICTURE_WIDTH; ++x) {
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
                 const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-                const uint8_t* c = &fitted[3 * size_t(y * PICTURE_WIDTH + x)];
+                const uint8_t* c = &fitted[3 * size_t(y * SCREEN_WIDTH + x)];
                 ASSERT_EQ(c[0], inside ? 200 : 0) << x << "," << y;
                 ASSERT_EQ(c[1], inside ? 17 : 0) << x << "," << y;
                 ASSERT_EQ(c[2], inside ? 99 : 0) << x << "," << y;

@@ -6,9 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "chunk_check.h"
-#include "dos_file.h"
-#include "little_endian.h"
+#include "platform.h"
+#include "fli.h"
+#include "inspect/chunk_check.h"
+#include "inspect/offscreen_screen.h"
 #include "player.h"
 #include "temp_file.h"
 
@@ -36,22 +37,22 @@ namespace {
 
 void check_layout(const std::vector<uint8_t>& bytes, CheckedFli& out) {
     ASSERT_GE(bytes.size(), 128u);
-    EXPECT_EQ(le32(&bytes[0]), bytes.size()) << "the header's file size";
-    ASSERT_EQ(le16(&bytes[4]), 0xAF11);
-    out.frames = static_cast<int16_t>(le16(&bytes[6]));
-    EXPECT_EQ(le16(&bytes[8]), 320);
-    EXPECT_EQ(le16(&bytes[10]), 200);
-    EXPECT_EQ(le16(&bytes[12]), 8);
-    out.speed = static_cast<int16_t>(le16(&bytes[16]));
+    EXPECT_EQ(get_le32(&bytes[0]), bytes.size()) << "the header's file size";
+    ASSERT_EQ(get_le16(&bytes[4]), 0xAF11);
+    out.frames = static_cast<int16_t>(get_le16(&bytes[6]));
+    EXPECT_EQ(get_le16(&bytes[8]), 320);
+    EXPECT_EQ(get_le16(&bytes[10]), 200);
+    EXPECT_EQ(get_le16(&bytes[12]), 8);
+    out.speed = static_cast<int16_t>(get_le16(&bytes[16]));
     ASSERT_GE(out.frames, 1);
 
     size_t at = 128;
     for (int f = 0; f <= out.frames; ++f) {
         SCOPED_TRACE("stored frame " + std::to_string(f + 1));
         ASSERT_LE(at + 16, bytes.size());
-        const uint32_t size = le32(&bytes[at]);
-        ASSERT_EQ(le16(&bytes[at + 4]), 0xF1FA);
-        const int16_t count = static_cast<int16_t>(le16(&bytes[at + 6]));
+        const uint32_t size = get_le32(&bytes[at]);
+        ASSERT_EQ(get_le16(&bytes[at + 4]), 0xF1FA);
+        const int16_t count = static_cast<int16_t>(get_le16(&bytes[at + 6]));
         ASSERT_GE(size, 16u);
         ASSERT_LE(at + size, bytes.size());
         ASSERT_LE(size - 16, 0xFFFFu);
@@ -59,8 +60,8 @@ void check_layout(const std::vector<uint8_t>& bytes, CheckedFli& out) {
         size_t offset = at + 16;
         for (int c = 0; c < count; ++c) {
             ASSERT_LE(offset + 6, at + size) << "chunk " << c + 1 << " inside its frame";
-            const uint32_t chunk_size = le32(&bytes[offset]);
-            const uint16_t type = le16(&bytes[offset + 4]);
+            const uint32_t chunk_size = get_le32(&bytes[offset]);
+            const uint16_t type = get_le16(&bytes[offset + 4]);
             ASSERT_GE(chunk_size, 6u);
             ASSERT_LE(offset + chunk_size, at + size) << "chunk " << c + 1 << " inside its frame";
             EXPECT_NE(chunk_type_name(type), nullptr) << "type " << type;
@@ -82,12 +83,7 @@ void decode_with_player(const std::vector<uint8_t>& bytes, CheckedFli& out) {
     const int16_t handle = open_animation(file.path().c_str(), &header);
     ASSERT_GT(handle, 0);
     Picture screen;
-    ScreenDesc desc{};
-    desc.width = 320;
-    desc.height = 200;
-    desc.row_pitch = 320;
-    desc.pixels = far_from_near(screen.pixels.data());
-    desc.colour_map = far_from_near(screen.palette.data());
+    ScreenDesc desc = offscreen_screen(screen.pixels.data(), screen.palette.data());
     for (int f = 0; f <= header.frames; ++f) {
         const StatusCode status = read_frame(static_cast<uint16_t>(handle), &desc, 0);
         EXPECT_EQ(status, ST_OK) << "stored frame " << f + 1;

@@ -6,11 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "exif_orientation.h"
 #include "fli_check.h"
 #include "picture_fixtures.h"
+#include "read/exif_orientation.h"
+#include "read/jpeg_reader.h"
+#include "read/source_picture.h"
 #include "run_flitool.h"
-#include "source_picture.h"
 #include "temp_file.h"
 
 namespace {

@@ -10,10 +10,11 @@
 #include "fli.h"
 #include "fli_check.h"
 #include "png_fixtures.h"
-#include "png_io.h"
+#include "read/png_reader.h"
+#include "read/source_picture.h"
 #include "run_flitool.h"
-#include "source_picture.h"
 #include "temp_file.h"
+#include "write/png_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Colour reduction of truecolour frames: which frames share a palette, and that the answer
 // does not depend on how many cores did the work.
-#include "quantise.h"
+#include "fit/quantise.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -17,12 +17,12 @@ namespace {
 
 // A smooth picture of many colours, moved by `shift`; `hue` turns its colours.
 std::vector<uint8_t> smooth(double shift, double hue = 0) {
-    std::vector<uint8_t> rgb(3 * PICTURE_PIXELS);
-    for (int y = 0; y < PICTURE_HEIGHT; ++y)
-        for (int x = 0; x < PICTURE_WIDTH; ++x) {
-            uint8_t* p = &rgb[3 * (y * PICTURE_WIDTH + x)];
-            const double u = (x + shift) / PICTURE_WIDTH;
-            const double v = double(y) / PICTURE_HEIGHT;
+    std::vector<uint8_t> rgb(3 * SCREEN_BYTES);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            uint8_t* p = &rgb[3 * (y * SCREEN_WIDTH + x)];
+            const double u = (x + shift) / SCREEN_WIDTH;
+            const double v = double(y) / SCREEN_HEIGHT;
             p[0] = static_cast<uint8_t>(127.5 + 127.5 * std::sin(6 * u + 2 * v + hue));
             p[1] = static_cast<uint8_t>(255 * v);
             p[2] = static_cast<uint8_t>(127.5 + 127.5 * std::cos(4 * v - 3 * u + hue));
@@ -31,7 +31,7 @@ std::vector<uint8_t> smooth(double shift, double hue = 0) {
 }
 
 std::vector<SourcePicture> reduce(const std::vector<std::vector<uint8_t>>& frames) {
-    return quantise_frames(frames, false, nullptr, nullptr);
+    return quantise_frames(frames, false, nullptr);
 }
 
 }  // namespace
@@ -43,11 +43,11 @@ TEST(Quantise, ARunsPaletteIsMadeOfAllItsFrames) {
     for (int f = 0; f < 4; ++f) frames.push_back(smooth(2.0 * f));
     for (int y = 80; y < 120; ++y)
         for (int x = 140; x < 180; ++x)
-            std::fill_n(&frames[0][3 * (y * PICTURE_WIDTH + x)], 3, 255);
+            std::fill_n(&frames[0][3 * (y * SCREEN_WIDTH + x)], 3, 255);
     const std::vector<SourcePicture> out = reduce(frames);
     for (size_t f = 1; f < out.size(); ++f)
         EXPECT_TRUE(out[f].palette == out[0].palette) << "frame " << f + 1;
-    const uint8_t* patch = &out[0].rgb[3 * (100 * PICTURE_WIDTH + 160)];
+    const uint8_t* patch = &out[0].rgb[3 * (100 * SCREEN_WIDTH + 160)];
     EXPECT_GT(std::min({patch[0], patch[1], patch[2]}), 245);
 }
 

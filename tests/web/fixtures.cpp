@@ -8,16 +8,17 @@
 //     grid-1.rgb        its first picture
 //     still.fli         one picture that never changes
 //     cut.fli           grid.fli cut short inside its first frame
+//     steps.fli         ten such pictures, each with a corner of its own colour, speed 5
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "animation.h"
-#include "atomic_file.h"
-#include "demo_pictures.h"
+#include "commands/demo_pictures.h"
+#include "encode/animation.h"
 #include "fli_writer.h"
 #include "picture.h"
+#include "write/atomic_file.h"
 
 namespace {
 
@@ -30,10 +31,10 @@ Picture grid_picture(int t) {
         p.palette[3 * i + 1] = static_cast<uint8_t>((i * 13) % 64);
         p.palette[3 * i + 2] = static_cast<uint8_t>((i * 29 + 5) % 64);
     }
-    for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-        for (int x = 0; x < PICTURE_WIDTH; ++x) {
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
             uint8_t colour;
-            if (x == 0 || y == 0 || x == PICTURE_WIDTH - 1 || y == PICTURE_HEIGHT - 1) {
+            if (x == 0 || y == 0 || x == SCREEN_WIDTH - 1 || y == SCREEN_HEIGHT - 1) {
                 colour = 255;
             } else if (y < 40) {
                 colour = static_cast<uint8_t>(((x + y + t) & 1) ? 1 + t : 200);
@@ -44,7 +45,7 @@ Picture grid_picture(int t) {
                                               : (x - y) % 7 == 0 ? 2
                                                                  : 50);
             }
-            p.pixels[y * PICTURE_WIDTH + x] = colour;
+            p.pixels[y * SCREEN_WIDTH + x] = colour;
         }
     }
     return p;
@@ -67,13 +68,17 @@ int main(int argc, char** argv) {
     };
     try {
         write("demo-1.rgb", rgb(demo_picture(0)));
-        write("demo-still.fli", encode_animation({demo_picture(0)}, 5, nullptr, nullptr));
+        write("demo-still.fli", encode_animation({demo_picture(0)}, 5));
         std::vector<Picture> grid;
         for (int t = 0; t < 3; ++t) grid.push_back(grid_picture(t));
-        const std::vector<uint8_t> grid_file = encode_animation(grid, 5, nullptr, nullptr);
+        const std::vector<uint8_t> grid_file = encode_animation(grid, 5);
         write("grid.fli", grid_file);
         write("grid-1.rgb", rgb(grid[0]));
-        write("still.fli", encode_animation({grid[0]}, 5, nullptr, nullptr));
+        write("still.fli", encode_animation({grid[0]}, 5));
+        // The top left corner's colour (255) tells the ten pictures apart.
+        std::vector<Picture> steps;
+        for (int t = 0; t < 10; ++t) steps.push_back(grid_picture(t));
+        write("steps.fli", encode_animation(steps, 5));
         // The header and half of the first frame.
         write("cut.fli", fli_writer::cut(grid_file, 128 + 5000));
     } catch (const std::exception& e) {

@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int PICTURE_WIDTH = 320;
-constexpr int PICTURE_HEIGHT = 200;
-constexpr int PICTURE_PIXELS = PICTURE_WIDTH * PICTURE_HEIGHT;
+#include "fli.h"  // SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BYTES
 
 struct Picture {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(PICTURE_PIXELS, 0);
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(SCREEN_BYTES, 0);
     std::array<uint8_t, 768> palette{};  // red, green, blue of each index, 0-63
 };
 

@@ -1,0 +1,138 @@
+// JPEG through libjpeg-turbo's TurboJPEG interface, which reports errors by return value,
+// turned the way its Exif block says it is to be seen. A picture larger than the screen is
+// decoded at the smallest of libjpeg-turbo's DCT scales (down to 1/8) that still covers the
+// place it fills on the screen, which is both faster and small in memory. Damage that the
+// decoder gets past (extraneous bytes, a file cut short) is a warning, not a refusal.
+#include "read/jpeg_reader.h"
+
+#include <turbojpeg.h>
+
+#include <cstring>
+#include <memory>
+
+#include "fit/fit.h"
+#include "read/exif_orientation.h"
+#include "read/source_picture.h"
+#include "tool_error.h"
+
+namespace {
+
+struct Closer {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+
+// Whether the file carries Adobe's APP14 segment: Adobe's CMYK JPEGs store their inks
+// inverted (255 is no ink), which is what libjpeg writes too.
+bool has_adobe_segment(const uint8_t* data, size_t size) {
+    size_t at = 2;
+    while (at + 4 <= size && data[at] == 0xFF) {
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {  // fill bytes
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return false;  // the scan starts: no more headers
+        const size_t length = size_t{data[at + 2]} << 8 | data[at + 3];
+        if (length < 2) return false;
+        if (marker == 0xEE && length >= 7 && at + 9 <= size &&
+            std::memcmp(data + at + 4, "Adobe", 5) == 0)
+            return true;
+        at += 2 + length;
+    }
+    return false;
+}
+
+// The scale of `tjGetScalingFactors` that makes the stored picture smallest while it is
+// still at least `want_w` x `want_h` (never larger than it is).
+tjscalingfactor scale_for(int width, int height, long want_w, long want_h) {
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    tjscalingfactor best{1, 1};
+    long long best_pixels = static_cast<long long>(width) * height;
+    for (int i = 0; factors && i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom) continue;
+        const long w = TJSCALED(width, f), h = TJSCALED(height, f);
+        if (w < std::min<long>(want_w, width) || h < std::min<long>(want_h, height)) continue;
+        if (static_cast<long long>(w) * h < best_pixels) {
+            best = f;
+            best_pixels = static_cast<long long>(w) * h;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void decode_jpeg(const uint8_t* data, size_t size, const PictureSink& sink, ReadNotes* notes,
+                 const ReadOptions& options) {
+    std::unique_ptr<void, Closer> handle(tjInitDecompress());
+    if (!handle) throw ToolError("cannot start the JPEG decoder");
+    if (size > 0xFFFFFFFFu) throw ToolError("a JPEG file of more than 4 GiB");
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colourspace = 0;
+    std::string warning;
+    const auto bytes = static_cast<unsigned long>(size);
+    if (tjDecompressHeader3(handle.get(), data, bytes, &width, &height, &subsampling,
+                            &colourspace) != 0) {
+        if (tjGetErrorCode(handle.get()) == TJERR_FATAL || width <= 0 || height <= 0)
+            throw ToolError(std::string("damaged JPEG file (") + tjGetErrorStr2(handle.get()) +
+                            ")");
+        warning = tjGetErrorStr2(handle.get());
+    }
+    const Orientation orientation = jpeg_orientation(data, size);
+    const bool quarter = orientation >= Orientation::transposed;
+    int decode_w = width, decode_h = height;
+    if (options.fit) {
+        // The place on the screen is that of the picture as it is seen; the scale applies to
+        // it as stored.
+        const ScreenRect place =
+            fit_placement(quarter ? height : width, quarter ? width : height, *options.fit);
+        const tjscalingfactor f =
+            scale_for(width, height, quarter ? place.h : place.w, quarter ? place.w : place.h);
+        decode_w = TJSCALED(width, f);
+        decode_h = TJSCALED(height, f);
+    }
+    check_source_size(decode_w, decode_h, "a JPEG picture");
+    const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
+    const size_t channels = cmyk ? 4 : 3;
+    const size_t pixels = size_t(decode_w) * size_t(decode_h);
+    reserve_decoding(static_cast<long long>(pixels) * (channels + 3));
+    std::vector<uint8_t> decoded(channels * pixels);
+    // Many scans of nothing are how a small file keeps a decoder busy for minutes.
+    if (tjDecompress2(handle.get(), data, bytes, decoded.data(), decode_w, 0, decode_h,
+                      cmyk ? TJPF_CMYK : TJPF_RGB, TJFLAG_LIMITSCANS) != 0) {
+        if (tjGetErrorCode(handle.get()) == TJERR_FATAL)
+            throw ToolError(std::string("damaged JPEG file (") + tjGetErrorStr2(handle.get()) +
+                            ")");
+        if (warning.empty()) warning = tjGetErrorStr2(handle.get());
+    }
+    SourcePicture picture;
+    picture.width = decode_w;
+    picture.height = decode_h;
+    if (cmyk) {
+        // Without a colour profile to go by, inks over white paper: each of cyan, magenta and
+        // yellow takes its part of red, green and blue away, black takes from all three.
+        const bool inverted = has_adobe_segment(data, size);
+        picture.rgb.resize(3 * pixels);
+        for (size_t p = 0; p < pixels; ++p) {
+            const uint8_t* v = &decoded[4 * p];
+            const unsigned k = inverted ? v[3] : 255u - v[3];
+            for (int c = 0; c < 3; ++c) {
+                const unsigned paper = inverted ? v[c] : 255u - v[c];
+                picture.rgb[3 * p + size_t(c)] = static_cast<uint8_t>((paper * k + 127) / 255);
+            }
+        }
+    } else {
+        picture.rgb = std::move(decoded);
+    }
+    orient(picture, orientation);
+    if (!warning.empty() && notes)
+        notes->warnings.push_back(
+            warning.find("Premature end") != std::string::npos
+                ? "the JPEG file ends before its picture does; the part it holds is used"
+                : "damaged JPEG data (" + warning + "), decoded all the same");
+    sink(std::move(picture));
+}
