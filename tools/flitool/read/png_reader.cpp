@@ -108,6 +108,64 @@ bool row_to_rgb(const Layout& layout, RowTarget* t, const uint8_t* row, uint8_t*
     return true;
 }
 
+// How libpng is to give the rows: paletted as indices (the palette and its alpha kept),
+// any other kind as RGBA, or RGB where rows are handed on of a picture without alpha. Called
+// inside read_png's setjmp; holds nothing that needs destroying.
+void set_transforms(png_structp png, png_infop info, Layout* layout, RowTarget* target) {
+    layout->paletted = !target->rgba && png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    if (layout->paletted) {
+        png_get_PLTE(png, info, &layout->entries, &layout->entry_count);
+        for (int i = 0; i < layout->entry_count && i < 256; ++i) {
+            (*target->palette)[3 * i] = layout->entries[i].red;
+            (*target->palette)[3 * i + 1] = layout->entries[i].green;
+            (*target->palette)[3 * i + 2] = layout->entries[i].blue;
+        }
+        target->alpha->fill(255);
+        if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+            png_get_tRNS(png, info, &layout->alphas, &layout->alpha_count, nullptr);
+            for (int i = 0; i < layout->alpha_count && i < 256; ++i)
+                (*target->alpha)[i] = layout->alphas[i];
+        }
+        png_set_packing(png);  // one index a byte, whatever the bit depth
+    } else {
+        png_set_expand(png);  // palettes, low bit depths, and tRNS as alpha
+        png_set_strip_16(png);
+        png_set_gray_to_rgb(png);
+        // Rows handed on of a picture that has no alpha are handed on without it.
+        layout->opaque_rgb = target->row_sink != nullptr &&
+                             png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB &&
+                             !png_get_valid(png, info, PNG_INFO_tRNS);
+        if (!layout->opaque_rgb) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
+}
+
+// The rows read: streamed into the fitter or the row sink, or held whole.
+void read_rows(png_structp png, const Layout& layout, RowTarget* target, size_t stride,
+               bool stream) {
+    if (stream) {
+        target->line->resize(stride);
+        target->rgb_line->resize(3 * size_t{layout.width});
+        for (png_uint_32 y = 0; y < layout.height; ++y) {
+            png_read_row(png, target->line->data(), nullptr);
+            if (target->row_sink) {
+                target->row_sink(target->row_context, y, target->line->data(),
+                                 layout.opaque_rgb ? 3 : 4);
+                continue;
+            }
+            if (!target->fitter->wants(y)) continue;
+            if (!row_to_rgb(layout, target, target->line->data(), target->rgb_line->data()))
+                png_error(png, "bad index");
+            target->fitter->add_row(y, target->rgb_line->data());
+        }
+    } else {
+        target->rows->resize(stride * layout.height);
+        target->row_pointers->resize(layout.height);
+        for (png_uint_32 y = 0; y < layout.height; ++y)
+            (*target->row_pointers)[y] = &(*target->rows)[y * stride];
+        png_read_image(png, target->row_pointers->data());
+    }
+}
+
 // Everything libpng touches lives in the caller's frame, made before setjmp, so the longjmp
 // of an error skips no destructor. Returns false with `slot` filled on a libpng error.
 // `prepare` is called once the size is known and before any room is made for pixels; it may
@@ -142,31 +200,7 @@ bool read_png(MemoryReader* reader, PngErrorSlot* slot, Layout* layout, RowTarge
     int text_count = 0;
     png_get_text(png, info, &texts, &text_count);
     layout->fli_speed = speed_in(texts, text_count);
-    layout->paletted = !target->rgba && png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
-    if (layout->paletted) {
-        png_get_PLTE(png, info, &layout->entries, &layout->entry_count);
-        for (int i = 0; i < layout->entry_count && i < 256; ++i) {
-            (*target->palette)[3 * i] = layout->entries[i].red;
-            (*target->palette)[3 * i + 1] = layout->entries[i].green;
-            (*target->palette)[3 * i + 2] = layout->entries[i].blue;
-        }
-        target->alpha->fill(255);
-        if (png_get_valid(png, info, PNG_INFO_tRNS)) {
-            png_get_tRNS(png, info, &layout->alphas, &layout->alpha_count, nullptr);
-            for (int i = 0; i < layout->alpha_count && i < 256; ++i)
-                (*target->alpha)[i] = layout->alphas[i];
-        }
-        png_set_packing(png);  // one index a byte, whatever the bit depth
-    } else {
-        png_set_expand(png);  // palettes, low bit depths, and tRNS as alpha
-        png_set_strip_16(png);
-        png_set_gray_to_rgb(png);
-        // Rows handed on of a picture that has no alpha are handed on without it.
-        layout->opaque_rgb = target->row_sink != nullptr &&
-                             png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB &&
-                             !png_get_valid(png, info, PNG_INFO_tRNS);
-        if (!layout->opaque_rgb) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    }
+    set_transforms(png, info, layout, target);
     const int how = prepare(*layout, context);
     if (how < 0) png_error(png, "refused");
     const bool stream = how == 1;
@@ -175,28 +209,7 @@ bool read_png(MemoryReader* reader, PngErrorSlot* slot, Layout* layout, RowTarge
     const size_t stride =
         (layout->paletted ? 1 : layout->opaque_rgb ? 3 : 4) * size_t{layout->width};
     if (png_get_rowbytes(png, info) != stride) png_error(png, "unsupported pixel layout");
-    if (stream) {
-        target->line->resize(stride);
-        target->rgb_line->resize(3 * size_t{layout->width});
-        for (png_uint_32 y = 0; y < layout->height; ++y) {
-            png_read_row(png, target->line->data(), nullptr);
-            if (target->row_sink) {
-                target->row_sink(target->row_context, y, target->line->data(),
-                                 layout->opaque_rgb ? 3 : 4);
-                continue;
-            }
-            if (!target->fitter->wants(y)) continue;
-            if (!row_to_rgb(*layout, target, target->line->data(), target->rgb_line->data()))
-                png_error(png, "bad index");
-            target->fitter->add_row(y, target->rgb_line->data());
-        }
-    } else {
-        target->rows->resize(stride * layout->height);
-        target->row_pointers->resize(layout->height);
-        for (png_uint_32 y = 0; y < layout->height; ++y)
-            (*target->row_pointers)[y] = &(*target->rows)[y * stride];
-        png_read_image(png, target->row_pointers->data());
-    }
+    read_rows(png, *layout, target, stride, stream);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
