@@ -74,6 +74,7 @@ int command_make(const Args& args) {
         long done = 0;
         ReadOptions options;
         options.fit = line.build.fit;
+        options.style = line.build.style;
         if (inputs.size() == 1)
             options.progress = [&](long frames, long total) { reading.step(frames, total); };
         parallel_for(inputs.size(), [&](size_t i) {
@@ -99,10 +100,12 @@ int command_make(const Args& args) {
     for (size_t i = 0; i < inputs.size(); ++i)
         if (notes[i].transparency) transparent.push_back(inputs[i]);
     if (!transparent.empty())
-        std::fprintf(stderr, "flitool: warning: %s transparent pixels, shown over black: %s\n",
+        std::fprintf(stderr, "flitool: warning: %s transparent pixels, shown over %s: %s\n",
                      transparent.size() == 1
                          ? "1 picture has"
                          : (std::to_string(transparent.size()) + " pictures have").c_str(),
+                     line.build.style.background == std::array<uint8_t, 3>{} ? "black"
+                                                                           : "the background",
                      some_of(transparent).c_str());
     write_file_atomically(out, builder.encode(DEFAULT_SPEED));
     return 0;

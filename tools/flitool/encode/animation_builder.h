@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "fit/fit.h"
+#include "fit/quantise.h"
 #include "read/source_picture.h"
 
 struct BuildOptions {
     std::optional<int16_t> speed;  // given by the user: the pictures' own delays are not used
     FitMode fit = FitMode::bars;
-    bool dither = false;
+    FitStyle style;         // the filter, and the colour of the bars and of transparency
+    ColourOptions colours;  // how many colours, a fixed palette, the dither
 };
 
 class AnimationBuilder {
