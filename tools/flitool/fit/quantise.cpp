@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "parallel.h"
 #include "picture.h"
@@ -452,12 +453,14 @@ std::vector<SourcePicture> quantise_frames(const std::vector<std::vector<uint8_t
     };
     Palette one;
     std::vector<const Palette*> chosen(n, &one);
+    std::optional<Sharing> sharing;  // holds the palettes chosen
     if (!colours.palette.empty()) {
         one = fixed_palette(colours.palette);
     } else if (colours.colours < 256) {
         if (n > 0) one = palette_for(frames, 0, n - 1, std::clamp(colours.colours, 2, 256));
     } else {
-        chosen = Sharing(frames, tick).chosen();
+        sharing.emplace(frames, tick);
+        chosen = sharing->chosen();
     }
     std::vector<SourcePicture> out(n);
     parallel_for(n, [&](size_t i) {
