@@ -89,19 +89,24 @@ struct ApngLayout {
     std::string fault, stopped;
 };
 
-// Frame and data chunks are numbered from 0 in the order they come.
+// Frame and data chunks are numbered from 0 in the order they come; what is wrong with the
+// numbers seen, if anything.
 struct Sequence {
-    uint32_t due = 0;
-    std::string fault;
-    bool check(const uint8_t* number) {
-        const uint32_t n = be32(number);
-        if (fault.empty() && n != due)
-            fault = "frame sequence number " + std::to_string(n) + " where " +
-                    std::to_string(due) + " was due: " +
-                    (n > due ? "a chunk is missing" : n + 1 == due ? "a chunk is repeated"
-                                                                   : "chunks are out of order");
-        due = n + 1;
-        return fault.empty();
+    std::vector<uint32_t> seen;
+    std::string fault() const {
+        std::vector<uint32_t> sorted = seen;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i] == i) continue;
+            const bool twice = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+            bool whole = true;  // every number from 0 there, in some order
+            for (size_t k = 0; k < sorted.size(); ++k) whole = whole && sorted[k] == k;
+            return "frame sequence number " + std::to_string(seen[i]) + " where " +
+                   std::to_string(i) + " was due: " +
+                   (twice ? "a chunk is repeated" : whole ? "chunks are out of order"
+                                                          : "a chunk is missing");
+        }
+        return {};
     }
 };
 
@@ -139,10 +144,7 @@ bool take_animation_chunk(const Chunk& c, bool seen_data, ApngLayout* a, Sequenc
                      " chunk is cut short; the frames before it are read";
         return false;
     }
-    if (!sequence->check(c.data)) {
-        a->fault = sequence->fault;
-        return false;
-    }
+    sequence->seen.push_back(be32(c.data));
     if (type == "fdAT") {
         if (!a->frames.empty()) a->frames.back().data.push_back(&c);
         return true;
@@ -191,6 +193,7 @@ ApngLayout layout_of(const std::vector<Chunk>& chunks) {
             a.shared.push_back(&c);
         }
     }
+    if (a.fault.empty()) a.fault = sequence.fault();
     if (!a.fault.empty() || !a.stopped.empty()) return a;
     if (!ended)
         a.stopped = "the file is cut short after frame " + std::to_string(a.frames.size()) +

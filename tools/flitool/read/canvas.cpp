@@ -18,7 +18,7 @@ std::string millions(long long pixels) {
 
 void check_animation_budget(const char* kind, long width, long height,
                             const std::vector<long long>& frame_pixels, const ReadOptions& options) {
-    const std::string what = std::string("a ") + kind + " screen";
+    const std::string what = std::string(std::strchr("aeiou", kind[0]) ? "an " : "a ") + kind + " screen";
     if (width <= 0 || height <= 0)
         throw ToolError(what + " of " + std::to_string(width) + "x" + std::to_string(height) +
                         " pixels, which shows nothing; the file is damaged: save it again from "
