@@ -61,9 +61,10 @@ int command_convert(const Args& args) {
     const std::string& out = line.operands[1];
     check_output(out, {in}, line.force, "convert");
 
+    std::vector<uint8_t> bytes = read_file_bytes(in);  // names the file where it fails
     FlcReader reader = [&] {
         try {
-            return FlcReader(read_file_bytes(in));
+            return FlcReader(std::move(bytes));
         } catch (const ToolError& e) {
             throw ToolError(in + ": " + e.what());
         }
@@ -90,7 +91,10 @@ int command_convert(const Args& args) {
             }
         } catch (const ToolError& e) {
             // A file cut inside a frame gives the whole frames before it.
-            if (reader.frames_read() == 0) throw ToolError(in + ": " + e.what());
+            if (reader.frames_read() == 0)
+                throw ToolError(in + ": " + e.what() +
+                                "; no frame of it is whole, so there is nothing to convert: "
+                                "get the whole file again, or make it again from its pictures");
             lost = e.what();
         }
     }
@@ -98,10 +102,12 @@ int command_convert(const Args& args) {
         if (w.rfind("frame ", 0) == 0)
             std::fprintf(stderr, "flitool: warning: %s: %s\n", in.c_str(), w.c_str());
     if (!lost.empty())
-        std::fprintf(stderr,
-                     "flitool: warning: %s: %s; the %d whole frames before it are "
-                     "converted\n",
-                     in.c_str(), lost.c_str(), reader.frames_read());
+        std::fprintf(stderr, "flitool: warning: %s: %s; %s before it %s converted\n", in.c_str(),
+                     lost.c_str(),
+                     reader.frames_read() == 1
+                         ? "the 1 whole frame"
+                         : ("the " + std::to_string(reader.frames_read()) + " whole frames").c_str(),
+                     reader.frames_read() == 1 ? "is" : "are");
     write_file_atomically(out, builder.encode(line.build.speed.value_or(0)));
     return 0;
 }

@@ -273,18 +273,24 @@ int command_info(const Args& args) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
         throw ToolError(path + ": is a folder, not a file");
-    if (!in) throw ToolError(path + ": " + std::strerror(errno));
+    if (!in) throw ToolError(path + ": " + reason_and_way(errno));
     in.seekg(0, std::ios::end);
     const long long file_size = in.tellg();
     in.seekg(0);
 
-    uint8_t raw[ANIM_HEADER_SIZE];
+    uint8_t raw[ANIM_HEADER_SIZE] = {};
     in.read(reinterpret_cast<char*>(raw), sizeof raw);
+    // A picture is named as one, however small.
+    if (const char* picture = picture_kind(raw, static_cast<size_t>(in.gcount())))
+        throw ToolError(path + ": " + picture +
+                        ", not an FLI file; make an FLI file of pictures with flitool make "
+                        "OUT.fli " + path);
     if (in.gcount() < ANIM_HEADER_SIZE)
         throw ToolError(path +
                         ": not an FLI file, shorter than its 128-byte header (the player "
                         "says \"" +
-                        std::string(status_text(ST_BAD_TYPE)) + "\")");
+                        std::string(status_text(ST_BAD_TYPE)) +
+                        "\"); give it an FLI file, or make one with flitool make or convert");
     AnimHeader anim;
     decode_anim_header(raw, &anim);
     if (anim.magic == FLC_MAGIC) {
@@ -300,7 +306,8 @@ int command_info(const Args& args) {
                         path);
     if (anim.magic != FLI_MAGIC)
         throw ToolError(path + ": not an FLI file, magic " + hex(anim.magic) +
-                        " instead of AF11h (the player says \"" + status_text(ST_BAD_TYPE) + "\")");
+                        " instead of AF11h (the player says \"" + status_text(ST_BAD_TYPE) +
+                        "\"); give it an FLI file, or make one with flitool make or convert");
     const uint32_t stated_size = anim.size;
     const int16_t frames = anim.frames;
     const uint16_t width = anim.width;
@@ -347,7 +354,7 @@ int command_info(const Args& args) {
     if (refusal) {
         std::printf("  refused: %s\n", refusal->why.c_str());
         throw ToolError(path + ": the player would stop with \"" + status_text(refusal->status) +
-                        "\": " + refusal->why);
+                        "\": " + refusal->why + remake_way(path));
     }
     const long long end = in.tellg();
     if (end < file_size)

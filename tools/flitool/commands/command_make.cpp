@@ -60,7 +60,9 @@ int command_make(const Args& args) {
     const std::string& out = line.operands[0];
     const std::vector<std::string> inputs(line.operands.begin() + 1, line.operands.end());
     check_output(out, inputs, line.force, "make");
-    if (inputs.empty()) throw ToolError("make wants at least one picture after " + out);
+    if (inputs.empty())
+        throw ToolError("make wants at least one picture after " + out +
+                        " (see flitool make --help)");
 
     AnimationBuilder builder(line.build);
     // Pictures are read and fitted on all cores, and handed on in the order given. One file

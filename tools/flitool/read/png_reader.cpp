@@ -18,6 +18,9 @@
 
 namespace {
 
+// What a user can do about a damaged picture.
+const char* const RESAVE = "; save it again from the program that made it";
+
 struct MemoryReader {
     const uint8_t* data;
     size_t size;
@@ -262,8 +265,9 @@ void read_or_throw(MemoryReader* reader, Layout* layout, RowTarget* target,
     if (!context->refusal.empty()) throw ToolError(context->refusal);
     if (target->bad_index >= 0)
         throw ToolError("a pixel uses colour " + std::to_string(target->bad_index) +
-                        ", beyond the file's palette of " + std::to_string(layout->entry_count));
-    if (!ok) throw ToolError(std::string("damaged PNG file (") + slot.message + ")");
+                        ", beyond the file's palette of " + std::to_string(layout->entry_count) +
+                        RESAVE);
+    if (!ok) throw ToolError(std::string("damaged PNG file (") + slot.message + ")" + RESAVE);
 }
 
 }  // namespace
@@ -292,7 +296,9 @@ bool decode_png_rows(const uint8_t* data, size_t size, PngRowSink sink, void* co
     try {
         read_or_throw(&reader, &layout, &target, &prepare);
     } catch (const ToolError& e) {
+        // A frame's fault is told as part of the animation's, with its own advice.
         *error = e.what();
+        if (const size_t at = error->find(RESAVE); at != std::string::npos) error->resize(at);
         return false;
     }
     // An interlaced frame is held whole, then handed on row by row.
@@ -345,7 +351,8 @@ void decode_png(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
         if (!row_to_rgb(layout, &target, &rows[y * stride],
                         &picture.rgb[3 * y * size_t{layout.width}]))
             throw ToolError("a pixel uses colour " + std::to_string(target.bad_index) +
-                            ", beyond the file's palette of " + std::to_string(layout.entry_count));
+                            ", beyond the file's palette of " + std::to_string(layout.entry_count) +
+                            RESAVE);
     if (layout.paletted) {
         // Transparent entries become their colour over the background; the indices stay.
         for (int i = 0; i < layout.entry_count; ++i)
