@@ -1,7 +1,7 @@
 // The animated PNG reader of flitool make: any bytes that start as a PNG with an animation
 // control chunk give frames of the canvas's size, or fitted to the screen, or false (the
 // default picture is to be read instead), or a ToolError. Canvases larger than
-// fuzzing::MOST_CANVAS_PIXELS are left out and a run stops after fuzzing::MOST_FRAMES frames,
+// fuzzing::MOST_CANVAS_PIXELS are left out and a run stops after fuzzing::most_frames,
 // so that the time goes on the chunk walk, its rules and the decoding. The last byte chooses how
 // the frames are wanted (picture_options.h).
 #include <cstddef>
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  "an APNG frame is not its size");
                 fuzzing::require(!options.fit || (p.width == 320 && p.height == 200),
                                  "a fitted APNG frame is not the screen's size");
-                if (++frames == fuzzing::MOST_FRAMES) throw fuzzing::Enough();
+                if (++frames == fuzzing::most_frames(options)) throw fuzzing::Enough();
             },
             &notes, options);
         fuzzing::require(animated || frames == 0, "an APNG gave frames and then gave up");

@@ -1,6 +1,6 @@
 // The GIF reader of flitool make: any bytes give whole pictures of the screen's size or a
 // ToolError. Screens larger than fuzzing::MOST_CANVAS_PIXELS are left out and a run stops after
-// fuzzing::MOST_FRAMES frames, so that the time goes on the parser and the LZW decoder. The last
+// fuzzing::most_frames, so that the time goes on the parser and the LZW decoder. The last
 // byte chooses how the frames are wanted (picture_options.h): whole, or fitted, each frame then
 // fitted again for the rectangle it changed, with each filter and background.
 #include <cstddef>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  "a GIF frame is not its screen's size");
                 fuzzing::require(!options.fit || (p.width == 320 && p.height == 200),
                                  "a fitted GIF frame is not the screen's size");
-                if (++frames == fuzzing::MOST_FRAMES) throw fuzzing::Enough();
+                if (++frames == fuzzing::most_frames(options)) throw fuzzing::Enough();
             },
             nullptr, options);
     } catch (const ToolError&) {

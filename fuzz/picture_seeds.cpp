@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     std::ifstream gif(out / "gif_reader" / "anim.gif", std::ios::binary);
     const Bytes gif_bytes((std::istreambuf_iterator<char>(gif)), std::istreambuf_iterator<char>());
     const Bytes png_bytes = apng_bytes(20, 12, frames);
-    for (const uint8_t last : {uint8_t{0x05}, uint8_t{0x0B}, uint8_t{0x0F}}) {
+    for (const uint8_t last : {uint8_t{0x15}, uint8_t{0x1B}, uint8_t{0x1F}, uint8_t{0x08}}) {
         const std::string name = "options-" + std::to_string(last);
         Bytes g = gif_bytes, p = png_bytes;
         g.push_back(last);

@@ -196,8 +196,10 @@ CanvasFitter::CanvasFitter(long width, long height, FitMode mode, const FitStyle
 
 void CanvasFitter::update(const uint8_t* canvas, long x, long y, long w, long h) {
     if (w <= 0 || h <= 0) return;
-    const auto [x0, x1] = x_.touched(x, x + w);
-    const auto [y0, y1] = y_.touched(y, y + h);
+    const std::pair<int, int> columns = x_.touched(x, x + w);
+    const int x0 = columns.first, x1 = columns.second;
+    const std::pair<int, int> lines = y_.touched(y, y + h);
+    const int y0 = lines.first, y1 = lines.second;
     // Below some four million source pixels, threads cost more than they save.
     constexpr long long ALONE = 4LL << 20;
     const int rows = y1 - y0;
@@ -223,16 +225,25 @@ void CanvasFitter::update_rows(const uint8_t* canvas, long x, long w, int y0, in
 // Screen rows [y0, y1), columns [x0, x1) of the visible part, fitted again from the canvas.
 void CanvasFitter::update_rows(const uint8_t* canvas, int x0, int x1, int y0, int y1) {
     std::vector<float> line(3 * size_t(x1 - x0));
+    // Each column's run, looked up once rather than for every row it is summed on.
+    struct Column {
+        long from;
+        int taps;
+        const float* weights;
+    };
+    std::vector<Column> columns;
+    for (int i = x0; i < x1; ++i) columns.push_back({x_.from(i), x_.taps(i), x_.weights(i)});
     for (int j = y0; j < y1; ++j) {
         std::fill(line.begin(), line.end(), 0.0f);
         const float* wy = y_.weights(j);
         for (int t = 0; t < y_.taps(j); ++t) {
             const uint8_t* row = canvas + 3 * size_t(y_.from(j) + t) * size_t(width_);
             for (int i = x0; i < x1; ++i) {
-                const float* wx = x_.weights(i);
-                const uint8_t* p = row + 3 * x_.from(i);
+                const Column& column = columns[size_t(i - x0)];
+                const float* wx = column.weights;
+                const uint8_t* p = row + 3 * column.from;
                 float r = 0, g = 0, b = 0;
-                for (int k = 0; k < x_.taps(i); ++k, p += 3) {
+                for (int k = 0; k < column.taps; ++k, p += 3) {
                     r += wx[k] * p[0];
                     g += wx[k] * p[1];
                     b += wx[k] * p[2];

@@ -95,7 +95,9 @@ void AnimationCanvas::drawn_to(long y) {
 
 // The screen rows whose source rows are all drawn are fitted as soon as they are.
 void AnimationCanvas::fit_while_drawn() {
-    auto [next, end] = fitter_->rows_using(rect_.top, rect_.height);
+    const std::pair<int, int> rows = fitter_->rows_using(rect_.top, rect_.height);
+    int next = rows.first;
+    const int end = rows.second;
     const long bottom = rect_.top + rect_.height;  // the rows below are as they were
     auto needs = [&](int j) { return std::min(fitter_->rows_end(j), bottom); };
     while (next < end) {
