@@ -26,7 +26,9 @@ const char* const CONVERT_HELP =
     "the speed and empty frames. A frame cut short by the end of the file is read when its\n"
     "chunks are whole; a file cut inside a frame gives the whole frames before it.\n"
     "\n"
-    "  --speed N, --fps N, --fill, --stretch, --dither, --force   as for flitool make\n";
+    "  --speed N, --fps N, --fill, --stretch, --force   as for flitool make\n"
+    "  --colors N, --palette FILE, --dither METHOD, --filter NAME, --background COLOR\n"
+    "              as for flitool make\n";
 
 namespace {
 

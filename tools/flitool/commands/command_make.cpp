@@ -34,7 +34,16 @@ const char* const MAKE_HELP =
     "              14.3 frames a second)\n"
     "  --fill      fill the screen and crop what overhangs, instead of black bars\n"
     "  --stretch   fill the screen with the whole picture, whatever its shape\n"
-    "  --dither    diffuse the error of reduced colours (smoother, but a larger file)\n"
+    "  --colors N  at most N colours in the whole file (2 to 256), one palette for all\n"
+    "  --palette PICTURE  show every frame in the colours of PICTURE (at most 256) or of\n"
+    "              an FLI file's first frame, kept exactly\n"
+    "  --dither [none|floyd-steinberg|ordered]  how reduced colours are shown: nearest\n"
+    "              colour (default), the error diffused (--dither alone; smoother, a larger\n"
+    "              file), or an 8x8 pattern that stays still as the picture moves\n"
+    "  --filter area|cubic|nearest  how pictures are scaled (default: area where they\n"
+    "              shrink, cubic where they grow; nearest for pixel art)\n"
+    "  --background COLOR  the bars and what transparency shows, #rrggbb or a name such\n"
+    "              as white (default black)\n"
     "  --force     write OUT even if its name does not end in .fli or it is not an FLI\n"
     "              file already\n";
 

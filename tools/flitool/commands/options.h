@@ -14,7 +14,8 @@ struct CommandLine {
     std::vector<std::string> operands;  // what is not an option, in order
 };
 
-// --speed N, --fps N, --fill, --stretch, --dither, --force, "--" and the operands. Throws
+// --speed N, --fps N, --fill, --stretch, --colors N, --palette FILE, --dither [METHOD],
+// --filter NAME, --background COLOR, --force, "--" and the operands. Throws
 // ToolError for an unknown option or a bad value; `command` names the help to read.
 CommandLine parse_command_line(const Args& args, const std::string& command);
 
