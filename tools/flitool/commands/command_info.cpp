@@ -244,8 +244,8 @@ void describe_flc(const std::string& path, const std::vector<uint8_t>& bytes) {
                     reader.largest_frame());
     for (const std::string& w : reader.warnings()) std::printf("  warning: %s\n", w.c_str());
     if (!stopped.empty() && reader.frames_read() > 0)
-        std::printf("  damaged: %s; convert gives the %d whole frames before it\n", stopped.c_str(),
-                    reader.frames_read());
+        std::printf("  damaged: %s; convert gives the %d whole frame%s before it\n",
+                    stopped.c_str(), reader.frames_read(), reader.frames_read() == 1 ? "" : "s");
     else if (!stopped.empty())
         std::printf("  damaged: %s; there is nothing to convert\n", stopped.c_str());
     throw ToolError(path +
