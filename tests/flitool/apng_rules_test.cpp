@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "fit/fit.h"
 #include "fli_check.h"
 #include "picture_fixtures.h"
+#include "read/apng_reader.h"
 #include "run_flitool.h"
 #include "temp_file.h"
 
@@ -179,4 +181,33 @@ TEST(ApngRules, AnAnimationBeyondTheLimitsIsRefusedAtOnce) {
                            "it or scale it down first"),
               std::string::npos)
         << run.err;
+}
+
+TEST(ApngRules, ALargeFrameFittedAsItIsDrawnIsTheFrameFittedWhole) {
+    // Frames of 2100x2000 pixels, large enough to be fitted on a thread of their own while
+    // their rows are drawn: each the picture the canvas shows, fitted afterwards.
+    const int w = 2100, h = 2000;
+    std::vector<uint8_t> first(4 * size_t(w) * h), second = first;
+    for (size_t p = 0; p < first.size() / 4; ++p) {
+        const uint8_t v = static_cast<uint8_t>(p * 7 % 251);
+        first[4 * p] = v, first[4 * p + 1] = uint8_t(255 - v), first[4 * p + 3] = 255;
+        second[4 * p + 2] = v, second[4 * p + 3] = static_cast<uint8_t>(p % 3 ? 255 : 90);
+    }
+    const std::vector<uint8_t> png =
+        apng_bytes(w, h, {{0, 0, w, h, first, 100, 0, 0}, {0, 0, w, h, second, 100, 1, 0}});
+    for (const FitStyle style : {FitStyle{}, FitStyle{FitFilter::cubic, {0, 0, 0}}}) {
+        std::vector<std::vector<uint8_t>> fitted, whole;
+        ReadOptions fit;
+        fit.fit = FitMode::bars;
+        fit.style = style;
+        ASSERT_TRUE(decode_apng(
+            png.data(), png.size(), [&](SourcePicture&& p) { fitted.push_back(p.rgb); }, nullptr,
+            fit));
+        ASSERT_TRUE(decode_apng(
+            png.data(), png.size(),
+            [&](SourcePicture&& p) { whole.push_back(fit_to_screen(p, FitMode::bars, style)); },
+            nullptr, {}));
+        ASSERT_EQ(fitted.size(), 2u);
+        EXPECT_TRUE(fitted == whole);
+    }
 }
