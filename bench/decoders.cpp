@@ -54,20 +54,20 @@ void BM_memset(benchmark::State& state) {
     count(state, SCREEN_BYTES);
 }
 
-void BM_copy_words(benchmark::State& state) {
+void BM_decode_copy(benchmark::State& state) {
     Bytes src = fli_writer::encode_copy(picture(1, false)), dst(SCREEN_BYTES);
     for (auto _ : state) {
-        copy_words(far_from_near(src.data()), static_cast<uint16_t>(src.size()),
+        decode_copy(far_from_near(src.data()), static_cast<uint16_t>(src.size()),
                    far_from_near(dst.data()), 32000);
         benchmark::ClobberMemory();
     }
     count(state, SCREEN_BYTES);
 }
 
-void BM_clear_words(benchmark::State& state) {
+void BM_decode_black(benchmark::State& state) {
     Bytes dst(SCREEN_BYTES, 1);
     for (auto _ : state) {
-        clear_words(far_from_near(dst.data()), 32000);
+        decode_black(far_from_near(dst.data()), 32000);
         benchmark::ClobberMemory();
     }
     count(state, SCREEN_BYTES);
@@ -86,14 +86,14 @@ void BM_decode_brun(benchmark::State& state) {
 }
 
 // Every line changed against the picture before it: the whole screen redrawn as changes.
-void BM_decode_delta(benchmark::State& state) {
+void BM_decode_lc(benchmark::State& state) {
     const bool noise = state.range(0) != 0;
     const Bytes before = picture(3, noise), after = picture(4, noise);
     const Bytes payload = fli_writer::encode_lc(after, before);
     Bytes dst = before;
     state.SetLabel(std::to_string(payload.size()) + " byte payload");
     for (auto _ : state) {
-        decode_delta(far_from_near(payload.data()), static_cast<uint16_t>(payload.size()),
+        decode_lc(far_from_near(payload.data()), static_cast<uint16_t>(payload.size()),
                      far_from_near(dst.data()));
         benchmark::ClobberMemory();
     }
@@ -106,11 +106,11 @@ Bytes all_colours() {
     return fli_writer::encode_color(palette);
 }
 
-void BM_store_colour_packets(benchmark::State& state) {
+void BM_decode_color(benchmark::State& state) {
     const Bytes payload = all_colours();
     Bytes map(COLOUR_MAP_BYTES);
     for (auto _ : state) {
-        store_colour_packets(far_from_near(payload.data()), static_cast<uint16_t>(payload.size()),
+        decode_color(far_from_near(payload.data()), static_cast<uint16_t>(payload.size()),
                              far_from_near(map.data()));
         benchmark::ClobberMemory();
     }
@@ -118,11 +118,11 @@ void BM_store_colour_packets(benchmark::State& state) {
 }
 
 // Through the virtual PC's ports, so this measures the port path as much as the decoder.
-void BM_load_dac_packets(benchmark::State& state) {
+void BM_decode_color_to_dac(benchmark::State& state) {
     testing_pc::TestMachine machine;
     const Bytes payload = all_colours();
     for (auto _ : state) {
-        load_dac_packets(far_from_near(payload.data()), static_cast<uint16_t>(payload.size()));
+        decode_color_to_dac(far_from_near(payload.data()), static_cast<uint16_t>(payload.size()));
     }
     count(state, COLOUR_MAP_BYTES);
 }
@@ -131,11 +131,11 @@ void BM_load_dac_packets(benchmark::State& state) {
 
 BENCHMARK(BM_memcpy);
 BENCHMARK(BM_memset);
-BENCHMARK(BM_copy_words);
-BENCHMARK(BM_clear_words);
+BENCHMARK(BM_decode_copy);
+BENCHMARK(BM_decode_black);
 BENCHMARK(BM_decode_brun)->ArgName("noise")->Arg(0)->Arg(1);
-BENCHMARK(BM_decode_delta)->ArgName("noise")->Arg(0)->Arg(1);
-BENCHMARK(BM_store_colour_packets);
-BENCHMARK(BM_load_dac_packets);
+BENCHMARK(BM_decode_lc)->ArgName("noise")->Arg(0)->Arg(1);
+BENCHMARK(BM_decode_color);
+BENCHMARK(BM_decode_color_to_dac);
 
 BENCHMARK_MAIN();

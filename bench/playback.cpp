@@ -34,13 +34,13 @@
 #include <thread>
 #include <vector>
 
-#include "display.h"
+#include "vpc_display.h"
 #include "hardware.h"
 #include "player.h"
-#include "signals.h"
+#include "vpc_signals.h"
 #include "video_mode.h"
 #include "vpc.h"
-#include "real_clock.h"
+#include "host_clock.h"
 #include "vpc_clock.h"
 
 namespace {
@@ -297,7 +297,7 @@ void report_stop_latency(int trials) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
-    vpc::clock_use_real();
+    host::clock_use_real();
     origin.clock = vpc::clock_now();
     origin.host = Clock::now();
     vpc::reset();

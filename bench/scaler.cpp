@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "picture_scaler.h"
+#include "host_picture_scaler.h"
 
 namespace {
 

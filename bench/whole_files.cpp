@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "dos_file.h"
+#include "platform.h"
 #include "encode.h"
 #include "fli_writer.h"
-#include "heap.h"
+#include "vpc_heap.h"
 #include "player.h"
 
 namespace {
@@ -53,8 +53,7 @@ Decoded decode_file(const char* path) {
     d.frame_bytes = end - ANIM_HEADER_SIZE;
 
     std::vector<uint8_t> pixels(SCREEN_BYTES), colours(COLOUR_MAP_BYTES);
-    ScreenDesc screen = {
-        0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH, pixels.data(), colours.data()};
+    ScreenDesc screen = {SCREEN_HEIGHT, pixels.data(), colours.data()};
     // One pass that is not timed, so that the file is in the page cache and the caches are
     // warm; then the ten that count.
     const auto pass = [&](long* frames) {
@@ -276,15 +275,17 @@ int peak_memory(const char* program, const char* file) {
         _exit(127);
     }
     sleep(2);
-    // SIGTERM comes in as Ctrl+C: the player stops as on a key and puts the display back.
+    // SIGTERM comes in as Ctrl+C: the player stops as on a key, puts the display back and
+    // ends by the signal.
     kill(child, SIGTERM);
     int status = 0;
     rusage usage = {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) {
+    if (wait4(child, &status, 0, &usage) != child ||
+        !(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))) {
         std::printf("peak memory: %s did not end normally\n", program);
         return 1;
     }
-    if (WEXITSTATUS(status) != 0) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         std::printf("peak memory: %s did not play (exit status %d)\n", program,
                     WEXITSTATUS(status));
         return 1;

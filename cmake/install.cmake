@@ -3,6 +3,46 @@
 include(GNUInstallDirs)
 
 set(KARVELO_DATA_DIR ${CMAKE_INSTALL_DATADIR}/karvelo)
+set(KARVELO_COMPLETIONS_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+# An install into a prefix (not into a DESTDIR, and not into a package) records what it made
+# there, so that PREFIX/share/karvelo/uninstall.cmake can take it all away again: first the
+# folders it is about to make, last the files it wrote.
+set(made_dirs ${CMAKE_INSTALL_BINDIR} ${KARVELO_DATA_DIR} ${CMAKE_INSTALL_MANDIR}/man1
+    ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    ${CMAKE_INSTALL_DATADIR}/thumbnailers ${CMAKE_INSTALL_DOCDIR} ${KARVELO_COMPLETIONS_DIR})
+install(CODE "set(karvelo_dirs [[${made_dirs}]])" COMPONENT uninstall)
+install(CODE [[
+  set(karvelo_record OFF)
+  set(karvelo_made_dirs)
+  set(karvelo_made_files)
+  if("$ENV{DESTDIR}" STREQUAL "")
+    set(karvelo_record ON)
+    # Every folder of each path that is not there yet, and the prefix itself (".").
+    if(NOT EXISTS "${CMAKE_INSTALL_PREFIX}")
+      list(APPEND karvelo_made_dirs .)
+    endif()
+    foreach(dir ${karvelo_dirs})
+      string(REPLACE "/" ";" parts "${dir}")
+      set(path)
+      foreach(part ${parts})
+        if(path)
+          string(APPEND path "/${part}")
+        else()
+          set(path "${part}")
+        endif()
+        if(NOT EXISTS "${CMAKE_INSTALL_PREFIX}/${path}")
+          list(APPEND karvelo_made_dirs "${path}")
+        endif()
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES karvelo_made_dirs)
+    # A desktop database that the refresh below makes, rather than updates.
+    if(NOT EXISTS "${CMAKE_INSTALL_PREFIX}/share/applications/mimeinfo.cache")
+      list(APPEND karvelo_made_files share/applications/mimeinfo.cache)
+    endif()
+  endif()
+]] COMPONENT uninstall)
 
 install(TARGETS karvelo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET flitool)
@@ -56,6 +96,12 @@ if(TARGET flitool)
   install(FILES ${CMAKE_SOURCE_DIR}/data/karvelo.thumbnailer
           DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
 endif()
+# bash completes the programs' options and commands, and the files they read.
+install(FILES ${CMAKE_SOURCE_DIR}/data/completions/karvelo DESTINATION ${KARVELO_COMPLETIONS_DIR})
+if(TARGET flitool)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/completions/flitool
+          DESTINATION ${KARVELO_COMPLETIONS_DIR})
+endif()
 
 # A source install into a prefix refreshes the caches desktops read there, as a package's
 # triggers do under /usr: without the desktop database, GIO finds no application for
@@ -86,3 +132,42 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 
 add_custom_target(compressed_docs ALL DEPENDS ${KARVELO_COMPRESSED})
+
+# Stripped programs lose the compilers' notes too (.comment), as Debian's own are.
+install(CODE "set(karvelo_strip [[${CMAKE_STRIP}]])")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program karvelo flitool)
+      set(path "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
+      if(EXISTS "${path}")
+        execute_process(COMMAND "${karvelo_strip}" --remove-section=.comment "${path}")
+      endif()
+    endforeach()
+  endif()
+]])
+
+# The uninstall, and last, the record of what this install wrote (the paths under the
+# prefix) for it. An install_manifest.txt that another user's install left in the build
+# folder (root's, after `sudo cmake --install`) is taken away first, so that CMake can write
+# this install's own.
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake DESTINATION ${KARVELO_DATA_DIR}
+        COMPONENT uninstall)
+install(CODE "set(karvelo_manifest [[${CMAKE_BINARY_DIR}/install_manifest.txt]])"
+        COMPONENT uninstall)
+install(CODE [[
+  file(REMOVE "${karvelo_manifest}")
+  if(karvelo_record)
+    set(record "${CMAKE_INSTALL_PREFIX}/share/karvelo/installed.cmake")
+    set(files)
+    foreach(file ${CMAKE_INSTALL_MANIFEST_FILES})
+      file(RELATIVE_PATH relative "${CMAKE_INSTALL_PREFIX}" "${file}")
+      list(APPEND files "${relative}")
+    endforeach()
+    message(STATUS "Recording: ${record}")
+    file(WRITE "${record}"
+         "# What `cmake --install` wrote here, for uninstall.cmake: paths under the prefix.\n"
+         "set(karvelo_files [==[${files}]==])\n"
+         "set(karvelo_made_files [==[${karvelo_made_files}]==])\n"
+         "set(karvelo_made_dirs [==[${karvelo_made_dirs}]==])\n")
+  endif()
+]] COMPONENT uninstall)

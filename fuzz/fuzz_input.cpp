@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "display.h"
-#include "heap.h"
-#include "host_file.h"
+#include "vpc_display.h"
+#include "vpc_heap.h"
+#include "vpc_host_file.h"
 #include "vpc.h"
 #include "vpc_clock.h"
 
@@ -71,7 +71,7 @@ ScreenDesc* exact_screen() {
     static ScreenDesc screen;
     static uint8_t* pixels = static_cast<uint8_t*>(std::malloc(SCREEN_BYTES));
     static uint8_t* colours = static_cast<uint8_t*>(std::malloc(COLOUR_MAP_BYTES));
-    screen = ScreenDesc{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH, pixels, colours};
+    screen = ScreenDesc{SCREEN_HEIGHT, pixels, colours};
     return &screen;
 }
 

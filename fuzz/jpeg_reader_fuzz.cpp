@@ -2,7 +2,7 @@
 // says, or a ToolError; the Exif reader reads any bytes, decodable or not, and gives one of
 // the eight orientations. The last byte chooses whether the picture is wanted at its own size
 // or fitted, which decodes at a DCT scale that covers the screen; CMYK and damaged files take
-// their own roads. Pictures of more than a million pixels are left out, so that the time goes
+// their own paths. Pictures of more than a million pixels are left out, so that the time goes
 // on the decoding.
 #include <turbojpeg.h>
 

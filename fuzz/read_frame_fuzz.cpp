@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos_file.h"
+#include "platform.h"
 #include "fuzz_input.h"
 #include "player.h"
 

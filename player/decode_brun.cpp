@@ -1,6 +1,7 @@
 // BRUN payloads: a whole picture in runs and literals, line by line.
 #include "decoders.h"
 #include "fli.h"
+#include "packet_loops.h"
 #include "pixel_packets.h"
 
 namespace {
@@ -40,7 +41,7 @@ void brun_lines(const FarWalk& w, uint16_t size, uint16_t lines) {
     l.lines = lines < SCREEN_HEIGHT ? lines : SCREEN_HEIGHT;
     for (;;) {
         // The lines that stay inside go unchecked; the walk stops before one that may not.
-        far_walk_brun_lines(w, &l);
+        brun_line_loop(w, &l);
         if (l.lines == 0 || l.at == l.end || !checked_line(w, &l)) return;
         l.line = static_cast<uint16_t>(l.line + SCREEN_WIDTH);
         --l.lines;

@@ -1,5 +1,6 @@
 #include "decoders.h"
 #include "hardware.h"
+#include "packet_loops.h"
 #include "player.h"
 
 void decode_chunks(ScreenDesc* screen, const FrameHeader* frame, FarPtr data, int16_t show) {
@@ -10,7 +11,7 @@ void decode_chunks(ScreenDesc* screen, const FrameHeader* frame, FarPtr data, in
     uint32_t whole = frame->size > FRAME_HEADER_SIZE ? frame->size - FRAME_HEADER_SIZE : 0;
     if (whole > 0xFFFF) whole = 0xFFFF;
 
-    // The platform's own road first; from the chunk it stops before, this one.
+    // The machine's own chunk loop first; from the chunk it stops before, this one.
     ChunkWalk walk = {data,
                       screen->pixels,
                       screen->colour_map,
@@ -19,7 +20,7 @@ void decode_chunks(ScreenDesc* screen, const FrameHeader* frame, FarPtr data, in
                       frame->chunks,
                       screen->height,
                       show};
-    far_walk_chunks(&walk);
+    chunk_loop(&walk);
     if (walk.chunks <= 0) return;
     uint16_t left = walk.left;
     FarPtr chunk = far_advance(data, walk.at);
@@ -39,20 +40,20 @@ void decode_chunks(ScreenDesc* screen, const FrameHeader* frame, FarPtr data, in
 
         switch (header.type) {
             case CHUNK_COLOR:
-                if (show) load_dac_packets(payload, payload_size);
-                store_colour_packets(payload, payload_size, screen->colour_map);
+                if (show) decode_color_to_dac(payload, payload_size);
+                decode_color(payload, payload_size, screen->colour_map);
                 break;
             case CHUNK_LC:
-                decode_delta(payload, payload_size, screen->pixels);
+                decode_lc(payload, payload_size, screen->pixels);
                 break;
             case CHUNK_BLACK:
-                clear_words(screen->pixels, SCREEN_BYTES / 2);
+                decode_black(screen->pixels, SCREEN_BYTES / 2);
                 break;
             case CHUNK_BRUN:
                 decode_brun(payload, payload_size, screen->pixels, screen->height);
                 break;
             case CHUNK_COPY:
-                copy_words(payload, payload_size, screen->pixels, SCREEN_BYTES / 2);
+                decode_copy(payload, payload_size, screen->pixels, SCREEN_BYTES / 2);
                 break;
             default:
                 break;  // other chunk types are stepped over

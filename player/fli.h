@@ -5,7 +5,8 @@
 
 #include <stdint.h>
 
-#include "far_memory.h"
+#include "platform.h"
+#include "screen.h"  // SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BYTES
 
 const uint16_t ANIM_HEADER_SIZE = 128;
 const uint16_t FRAME_HEADER_SIZE = 16;
@@ -22,9 +23,6 @@ enum : uint16_t {
     CHUNK_COPY = 16,
 };
 
-const uint16_t SCREEN_WIDTH = 320;
-const uint16_t SCREEN_HEIGHT = 200;
-const uint16_t SCREEN_BYTES = 64000;  // 320 x 200, one byte a pixel
 const uint16_t COLOUR_MAP_BYTES = 768;  // 256 x red, green, blue
 
 // Steps of header speed to fine-clock units.
@@ -65,13 +63,9 @@ void decode_anim_header(const uint8_t* bytes, AnimHeader* header);
 void decode_frame_header(const uint8_t* bytes, FrameHeader* header);
 void decode_chunk_header(FarPtr data, uint16_t at, ChunkHeader* header);
 
-// Where pixels and colours go.
+// Where pixels and colours go: whole 320x200 pictures, of which BRUN draws `height` lines.
 struct ScreenDesc {
-    uint16_t x;
-    uint16_t y;
-    uint16_t width;
     uint16_t height;
-    uint16_t row_pitch;
     FarPtr pixels;
     FarPtr colour_map;
 };

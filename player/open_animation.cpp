@@ -1,4 +1,4 @@
-#include "dos_file.h"
+#include "platform.h"
 #include "player.h"
 
 int16_t open_animation(const char* path, AnimHeader* header) {

@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include "far_memory.h"
+#include "platform.h"
 #include "fli.h"
 
 // The offset just past `size` bytes from `first`. A block reaching its segment's end (only

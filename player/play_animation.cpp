@@ -1,4 +1,4 @@
-#include "dos_file.h"
+#include "platform.h"
 #include "hardware.h"
 #include "player.h"
 

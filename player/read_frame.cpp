@@ -1,9 +1,9 @@
-#include "dos_file.h"
+#include "platform.h"
 #include "player.h"
 
 // The screen every frame of playback is drawn into. Its two far pointers are filled in by
 // read_next_frame: on DOS the colour map's far address depends on where DOS loaded us.
-constinit ScreenDesc player_screen = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH, {}, {}};
+constinit ScreenDesc player_screen = {SCREEN_HEIGHT, {}, {}};
 uint8_t player_colour_map[COLOUR_MAP_BYTES];
 
 StatusCode read_next_frame(uint16_t handle) {

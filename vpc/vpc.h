@@ -37,8 +37,11 @@ void refresh_reset();
 
 uint16_t current_video_mode();
 
+// The program has read the VGA's status: from then on the picture goes out at retraces.
+void video_retrace_awaited();
 // The start of the retrace at which the picture next goes to the display, or NEVER while
-// video memory and the DAC show what it shows already.
+// video memory and the DAC show what it shows already, or while the program has not yet
+// looked for a retrace since the mode was set.
 uint64_t picture_due();
 
 // The clock at which INT 1Ah last gave the tick count: where a fine-clock reading was taken.

@@ -124,10 +124,6 @@ void clock_clear_events() {
     state().events.clear();
 }
 
-bool clock_has_events() {
-    return !state().events.empty();
-}
-
 void idle_until(uint64_t when, const std::function<bool()>& woken) {
     ClockState& s = state();
     if (s.is_virtual) {

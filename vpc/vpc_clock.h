@@ -19,8 +19,8 @@ constexpr uint64_t TICKS_PER_DAY = 0x1800B0;
 constexpr uint64_t CLOCKS_PER_DAY = TICKS_PER_DAY * CLOCKS_PER_TICK;
 constexpr uint64_t NEVER = UINT64_MAX;
 
-// What the real clock stands on: the host's time and its way of waiting (real_clock.h), and
-// the two bounds of its idling. A test may give a stand-in host.
+// What the real clock stands on: the host's time and its way of waiting (each host's own,
+// host_clock.h), and the two bounds of its idling. A test may give a stand-in host.
 struct HostTime {
     uint64_t (*now_ns)();
     void (*sleep_until_ns)(uint64_t wake_ns);
@@ -32,7 +32,7 @@ struct HostTime {
 };
 
 // The real clock follows the host's monotonic clock from the local time of day given, in
-// nanoseconds since midnight (clock_use_real() in real_clock.h, for the host's own).
+// nanoseconds since midnight (each host's clock_use_real() gives its own).
 void clock_use_real(const HostTime& host, uint64_t time_of_day_ns);
 // The same on `host`, from `start`.
 void clock_use_host(const HostTime& host, uint64_t start);
@@ -55,7 +55,6 @@ bool clock_catch_up(uint64_t when, const std::function<bool()>& woken = {});
 // exactly then on the virtual clock, which stops there when idling past it).
 void clock_schedule(uint64_t when, std::function<void()> action);
 void clock_clear_events();
-bool clock_has_events();
 
 // The program is polling and nothing it can see will change before `when`: let time pass
 // until then, or until an event falls due. Under the virtual clock, waiting for NEVER with

@@ -3,6 +3,7 @@
 
 #include <deque>
 
+#include "ports_and_interrupts.h"
 #include "vpc.h"
 #include "vpc_clock.h"
 #include "vpc_wait.h"
@@ -101,7 +102,7 @@ void keyboard_reset() {
 uint16_t bios_keyboard(IntRegs& regs) {
     KeyboardState& k = keyboard();
     switch (reg_high(regs.ax)) {
-        case 0x00:  // read key: waits for one it may report
+        case KEYBOARD_READ:  // read key: waits for one it may report
             for (;;) {
                 while (k.keys.empty()) idle_until(NEVER, [&k] { return !k.keys.empty(); });
                 uint16_t key = k.keys.front();
@@ -112,7 +113,7 @@ uint16_t bios_keyboard(IntRegs& regs) {
                     return 0;
                 }
             }
-        case 0x01:  // key status: the first key stays in the buffer
+        case KEYBOARD_STATUS:  // key status: the first key stays in the buffer
             wait_for_news(k);
             if (k.keys.empty()) return FLAG_ZERO;
             return report_first(k, regs);

@@ -5,6 +5,7 @@
 // written later takes effect in step with those ticks. Channels 1 and 2, BCD counting and
 // the 8254's read-back command are not fitted; nothing here uses them.
 #include "vpc.h"
+#include "ports_and_interrupts.h"
 #include "vpc_clock.h"
 #include "vpc_keyboard.h"
 #include "vpc_wait.h"
@@ -132,22 +133,22 @@ void timer_reset() {
 uint64_t last_tick_count_read() { return timer().last_read; }
 
 uint8_t timer_port_in(uint16_t port) {
-    if (port == 0x40) return data_read(timer().channel0);
+    if (port == PORT_TIMER_CHANNEL0) return data_read(timer().channel0);
     return 0xFF;  // the control port cannot be read; channels 1 and 2 are absent
 }
 
 void timer_port_out(uint16_t port, uint8_t value) {
     Channel& c = timer().channel0;
-    if (port == 0x40) {
+    if (port == PORT_TIMER_CHANNEL0) {
         data_write(c, value);
-    } else if (port == 0x43 && (value >> 6) == 0) {
+    } else if (port == PORT_TIMER_CONTROL && (value >> 6) == 0) {
         control_word(c, value);
     }
 }
 
 uint16_t bios_time(IntRegs& regs) {
     TimerState& t = timer();
-    if (reg_high(regs.ax) != 0x00) return 0;
+    if (reg_high(regs.ax) != TIME_GET_TICKS) return 0;
     // Within a wait the program has named, nothing it polls changes before the wait's end
     // (on the real clock, unless a key comes); polled again within a unit, the count and the
     // timer behind it cannot have moved on.

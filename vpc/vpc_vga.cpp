@@ -1,6 +1,7 @@
 // VGA memory and the DAC. The DAC is reached as on a VGA: 3C8h takes the write index, 3C7h
 // the read index, and 3C9h passes red, green and blue in turn, the index moving on after blue.
 #include "vpc_vga.h"
+#include "ports_and_interrupts.h"
 
 #include <cstring>
 
@@ -10,10 +11,6 @@ uint8_t vpc_video_memory[65536];
 
 namespace vpc {
 namespace {
-
-constexpr uint16_t READ_INDEX_PORT = 0x3C7;
-constexpr uint16_t WRITE_INDEX_PORT = 0x3C8;
-constexpr uint16_t DATA_PORT = 0x3C9;
 
 struct Dac {
     uint8_t entries[768];
@@ -102,11 +99,11 @@ void dac_load_default() {
 
 uint8_t dac_port_in(uint16_t port) {
     switch (port) {
-        case READ_INDEX_PORT:
+        case PORT_DAC_READ_INDEX:
             return dac.reading ? 0x03 : 0x00;
-        case WRITE_INDEX_PORT:
+        case PORT_DAC_WRITE_INDEX:
             return dac.write_index;
-        case DATA_PORT: {
+        case PORT_DAC_DATA: {
             const uint8_t value = dac.entries[3 * dac.read_index + dac.read_part];
             if (++dac.read_part == 3) {
                 dac.read_part = 0;
@@ -121,17 +118,17 @@ uint8_t dac_port_in(uint16_t port) {
 
 void dac_port_out(uint16_t port, uint8_t value) {
     switch (port) {
-        case READ_INDEX_PORT:
+        case PORT_DAC_READ_INDEX:
             dac.read_index = value;
             dac.read_part = 0;
             dac.reading = true;
             break;
-        case WRITE_INDEX_PORT:
+        case PORT_DAC_WRITE_INDEX:
             dac.write_index = value;
             dac.write_part = 0;
             dac.reading = false;
             break;
-        case DATA_PORT:
+        case PORT_DAC_DATA:
             dac.pending[dac.write_part] = value & 0x3F;
             if (++dac.write_part == 3) {
                 dac_set(dac.write_index, dac.pending[0], dac.pending[1], dac.pending[2]);

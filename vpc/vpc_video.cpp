@@ -3,8 +3,9 @@
 // memory or the DAC changed.
 #include <cstring>
 
-#include "display.h"
-#include "signals.h"
+#include "vpc_display.h"
+#include "vpc_signals.h"
+#include "ports_and_interrupts.h"
 #include "vpc.h"
 #include "vpc_clock.h"
 #include "vpc_keyboard.h"
@@ -25,6 +26,10 @@ struct VideoState {
     bool open = false;
     uint64_t retraces_seen = 0;
     bool shown_once = false;
+    // Whether the program has looked for a retrace since the mode was set: until then it
+    // has drawn nothing it means to show, and a program that fails before its first
+    // picture leaves the screen as it was, however slowly it gets there.
+    bool retrace_awaited = false;
     uint8_t shown_pixels[64000];
     uint8_t shown_dac[768];
     // Whether the picture differs from the one shown, as found at access `compared_at`:
@@ -56,6 +61,7 @@ void set_mode(uint8_t requested) {
         dac_load_default();
         v.retraces_seen = retraces_started(clock_now());
         v.shown_once = false;
+        v.retrace_awaited = false;
         v.compared_at = NEVER;
         return;
     }
@@ -86,10 +92,10 @@ void video_reset() {
 uint16_t bios_video(IntRegs& regs) {
     VideoState& v = video();
     switch (reg_high(regs.ax)) {
-    case 0x00:
+    case VIDEO_SET_MODE:
         set_mode(reg_low(regs.ax));
         break;
-    case 0x0F:
+    case VIDEO_GET_MODE:
         regs.ax = reg_word(v.mode == VGA_MODE ? 40 : 80, static_cast<uint8_t>(v.mode));
         regs.bx = static_cast<uint16_t>(regs.bx & 0x00FF);  // page 0
         break;
@@ -133,9 +139,13 @@ bool picture_differs(VideoState& v, bool fresh) {
 
 }  // namespace
 
+void video_retrace_awaited() { video().retrace_awaited = true; }
+
 uint64_t picture_due() {
     VideoState& v = video();
-    if (!v.open || !picture_differs(v, false)) return NEVER;
+    if (!v.open || (!v.shown_once && !v.retrace_awaited) || !picture_differs(v, false)) {
+        return NEVER;
+    }
     return retrace_start(v.retraces_seen);
 }
 
@@ -147,6 +157,7 @@ void video_service() {
     const uint64_t now = clock_now();
     const uint64_t started = retraces_started(now);
     if (started == v.retraces_seen) return;
+    if (!v.shown_once && !v.retrace_awaited) return;
     v.retraces_seen = started;
     if (!picture_differs(v, true)) return;
     // The program's time may be ahead of the host's: the picture goes out at its retrace.

@@ -1,7 +1,7 @@
-// The program's word about its waits (idle_platform.h) and the accesses that keep it true.
+// The program's word about its waits (fine_wait_hint, pc/platform.h) and the accesses that keep it
+// true.
 #include "vpc_wait.h"
 
-#include "idle_platform.h"
 #include "vpc.h"
 #include "vpc_clock.h"
 

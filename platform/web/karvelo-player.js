@@ -10,11 +10,12 @@ import createKarvelo from './karvelo.js';
 
 const WASM_URL = new URL('karvelo.wasm', import.meta.url);
 const INTERNAL_ERROR = 'karvelo stopped: an internal error';
+const NO_WASM = "karvelo stopped: this page's Content Security Policy refuses WebAssembly ('wasm-unsafe-eval')";
 
 let compiled = null;
 
 // The one compiled module, streamed while it arrives; a server that does not call it
-// application/wasm gets the slower road.
+// application/wasm gets the slower way.
 function compiledModule() {
     if (!compiled) {
         const slow = () => fetch(WASM_URL)
@@ -50,9 +51,12 @@ function nameFromUrl(url) {
 
 const OFF = new Set(['off', 'false', 'no', '0']);
 
-const TEMPLATE = `<style>
-  :host { display: inline-block; position: relative; width: 640px; aspect-ratio: 4 / 3;
-          overflow: hidden; contain: content; background: #000; color: #aaa;
+// One style sheet, constructed once and adopted by every player's shadow root: no <style>
+// text, which a Content Security Policy without 'unsafe-inline' refuses.
+const CSS = `
+  :host { display: inline-block; position: relative; aspect-ratio: 4 / 3;
+          contain: size layout paint style; contain-intrinsic-size: 640px 480px;
+          overflow: hidden; background: #000; color: #aaa;
           font: 16px/1.4 monospace; vertical-align: top; }
   :host([hidden]) { display: none; }
   :host(:focus) { outline: 2px solid #68a; outline-offset: -2px; }
@@ -62,8 +66,8 @@ const TEMPLATE = `<style>
   #panel { position: absolute; inset: 0; display: flex; flex-direction: column;
            align-items: center; justify-content: center; gap: 0.8em; text-align: center;
            padding: 0.5em; box-sizing: border-box; }
-  #panel[hidden], #screen[hidden], #box:not(.controls) #controls, #box:not(.controls) #full {
-      display: none; }
+  #box [hidden], #box:not(.controls) #controls,
+  #box:not(.controls) #buttons, #box:not(.playing) #stop { display: none; }
   #message { color: #fff; margin: 0; white-space: pre-line; }
   #message:empty { display: none; }
   #controls p { margin: 0.8em 0 0; }
@@ -71,30 +75,75 @@ const TEMPLATE = `<style>
                          background: #222; border: 1px solid #666; padding: 0.3em 1em;
                          cursor: pointer; }
   button:hover, label.button:hover { background: #333; }
+  button:focus-visible, label.button:focus-visible { outline: 2px solid #68a; }
   #pick { position: absolute; width: 1px; height: 1px; opacity: 0; }
-  #full { position: absolute; top: 0.5em; right: 0.5em; z-index: 1; opacity: 0.6; }
-  #box.playing #full { opacity: 0; }
-  #box.playing.moved #full { opacity: 0.6; }
+  #buttons { position: absolute; top: 0.5em; right: 0.5em; z-index: 1; display: flex; gap: 0.5em; }
+  #buttons button { opacity: 0.6; }
+  /* While playing, Stop and Full screen show when the mouse moves, or with the keyboard's
+     focus; on a touch screen Stop shows all the time. */
+  #box.playing #buttons button { opacity: 0; }
+  #box.playing.moved #buttons button, #box.playing #buttons button:focus-visible { opacity: 0.6; }
+  #buttons button:hover { opacity: 1; }
+  @media (hover: none) { #box.playing #stop { opacity: 0.6; } }
   #box.controls.playing:not(.moved) { cursor: none; }
   #box:not(.playing):not(.controls) { cursor: pointer; }
   #box.dragging::after { content: ""; position: absolute; inset: 0.5em; border: 2px dashed #888; }
-</style>
-<div id="box">
-  <canvas id="screen" hidden></canvas>
-  <div id="panel" hidden>
-    <p id="message"></p>
-    <div id="controls">
-      <button id="again" type="button">Play again</button>
-      <label class="button" for="pick">Choose a file</label>
-      <input id="pick" type="file" accept=".fli,.FLI">
-      <p>or drop an FLI file here. Any key stops playback.</p>
-    </div>
-  </div>
-  <button id="full" type="button" tabindex="-1" title="Full screen (or double-click)">Full screen</button>
-</div>`;
+  #said { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);
+          white-space: nowrap; }
+`;
+
+let sheet = null;
+function styleSheet() {
+    if (!sheet) {
+        sheet = new CSSStyleSheet();
+        sheet.replaceSync(CSS);
+    }
+    return sheet;
+}
+
+// An element of the shadow tree, made with DOM calls (no markup parsed, which a page that
+// requires Trusted Types refuses): its attributes, then its children (text or elements).
+function make(tag, attributes = {}, ...children) {
+    const element = document.createElement(tag);
+    for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
+    element.append(...children);
+    return element;
+}
+
+function shadowTree() {
+    return make('div', { id: 'box' },
+        make('canvas', { id: 'screen', hidden: '' }),
+        make('div', { id: 'panel', hidden: '' },
+            make('p', { id: 'message', 'aria-hidden': 'true' }),
+            make('div', { id: 'controls' },
+                make('button', { id: 'again', type: 'button' }, 'Play again'),
+                ' ',
+                make('label', { class: 'button', for: 'pick' }, 'Choose a file'),
+                make('input', { id: 'pick', type: 'file', accept: '.fli,.FLI' }),
+                make('p', {}, 'or drop an FLI file here. Any key, a click or a tap stops playback.'))),
+        make('div', { id: 'buttons' },
+            make('button', { id: 'stop', type: 'button' }, 'Stop'),
+            make('button', { id: 'full', type: 'button', tabindex: '-1', title: 'Full screen (or double-click)' },
+                'Full screen')),
+        // What the program ends with, for screen readers.
+        make('p', { id: 'said', role: 'status' }));
+}
+
+const reducedMotion = typeof matchMedia === 'function' ? matchMedia('(prefers-reduced-motion: reduce)') : null;
+
+const noFile = () => new DOMException('no file to play', 'NotSupportedError');
+const replaced = () => new DOMException('a later call took its place', 'AbortError');
+
+// The events of a player bubble and cross shadow roots, so that a listener on the document,
+// or on a component that holds players, hears them.
+function announce(target, type, detail) {
+    target.dispatchEvent(new CustomEvent(type, { bubbles: true, composed: true, detail }));
+}
+
+const PROPERTIES = ['src', 'controls', 'autoplay', 'label'];
 
 export class KarveloPlayer extends HTMLElement {
-    static get observedAttributes() { return ['src', 'controls']; }
+    static get observedAttributes() { return ['src', 'controls', 'label']; }
 
     // For the tests and the benchmark: each play's times (performance.now(), ms): its bytes
     // arriving, the program starting, the first picture with something drawn on it handed to
@@ -103,47 +152,68 @@ export class KarveloPlayer extends HTMLElement {
     plays = [];
 
     #root;
+    #internals;
     #box;
     #canvas;
     #panel;
     #message;
+    #said;
+    #again;
     #program = null; // a promise of this element's instance of the program
     #instance = null; // the same, once it is there
     #failure = null; // rejects when the instance fails in a way the program did not report
     #fail = null;
     #lines = [];
-    #running = false;
+    // What the page last asked for, which is what the player reports at once: 'play',
+    // 'pause' (held at the picture shown; a poster is held at its first) or 'stop'.
+    #want = 'stop';
+    #source = null; // the file: { name, url or file, bytes (a promise, kept while it is good) }
+    #generation = 0; // counts the plays from the start asked for; the latest is the one wanted
+    #started = 0; // the latest generation given to the program (or given up)
+    #runGeneration = 0; // the generation of the run that has the program
+    #shownGeneration = 0; // the latest generation whose first picture was shown
+    #waiting = []; // the current generation's play() and load() promises: { resolve, reject }
+    #fetching = false;
+    #busy = false; // a run has the program, from its start until karvelostop
+    #running = false; // the program is inside karvelo_play
     #stopping = false;
-    #hold = false; // a poster: the first picture is shown and time waits for play()
     #inView = true;
+    #rendered = true; // not hidden by its own or an ancestor's visibility or opacity
+    #lookedAt = 0;
+    #ratio = 1; // the device pixel ratio the picture was last placed for
+    #lookAgain = 0;
     #paused = false;
     #pausedAt = 0;
     #pausedFor = 0;
-    #queue = Promise.resolve();
-    #wanted = 0; // the latest file asked for; older ones still waiting are dropped
-    #arrived = 0; // the latest file whose bytes are here
-    #last = null;
     #timing = null;
     #connected = false;
-    #playAsked = false;
     #observers = [];
     #still = 0;
 
     constructor() {
         super();
         this.#root = this.attachShadow({ mode: 'open' });
-        this.#root.innerHTML = TEMPLATE;
+        this.#root.adoptedStyleSheets = [styleSheet()];
+        this.#root.append(shadowTree());
         const $ = (id) => this.#root.getElementById(id);
         this.#box = $('box');
         this.#canvas = $('screen');
         this.#panel = $('panel');
         this.#message = $('message');
+        this.#said = $('said');
+        this.#again = $('again');
+        this.#internals = this.attachInternals?.() ?? null;
+        if (this.#internals) {
+            this.#internals.role = 'group';
+            this.#internals.ariaRoleDescription = 'animation';
+        }
         this.#box.classList.toggle('controls', this.controls);
 
-        $('again').addEventListener('click', () => this.play());
+        this.#again.addEventListener('click', () => this.play().catch(() => {}));
+        $('stop').addEventListener('click', () => this.stop());
         const pick = $('pick');
         pick.addEventListener('change', () => {
-            if (pick.files[0]) this.load(pick.files[0]);
+            if (pick.files[0]) this.load(pick.files[0]).catch(() => {});
             pick.value = '';
         });
         const full = $('full');
@@ -153,11 +223,13 @@ export class KarveloPlayer extends HTMLElement {
         });
 
         this.addEventListener('keydown', (e) => this.#key(e));
+        // A click or a tap stops a player that plays, as a key does, and plays one that does not.
         this.addEventListener('click', (e) => {
             // The panel's own buttons do their own thing.
             if (e.composedPath().some((n) => n instanceof HTMLButtonElement ||
                 n instanceof HTMLLabelElement || n instanceof HTMLInputElement)) return;
-            if (!this.#running || this.#hold) this.play();
+            if (this.playing) this.stop();
+            else this.play().catch(() => {});
         });
         this.addEventListener('dblclick', () => this.#toggleFullScreen());
         // While playing, the pointer and the button show only when the mouse moves.
@@ -180,7 +252,7 @@ export class KarveloPlayer extends HTMLElement {
             this.#box.classList.remove('dragging');
             if (!this.controls) return;
             e.preventDefault();
-            if (e.dataTransfer.files[0]) this.load(e.dataTransfer.files[0]);
+            if (e.dataTransfer.files[0]) this.load(e.dataTransfer.files[0]).catch(() => {});
         });
     }
 
@@ -193,31 +265,50 @@ export class KarveloPlayer extends HTMLElement {
         return value === null || !OFF.has(value.trim().toLowerCase());
     }
     set autoplay(on) { this.setAttribute('autoplay', on ? 'on' : 'off'); }
-    // A program runs and its time goes on (not a poster, not stopped).
-    get playing() { return this.#running && !this.#hold; }
+    get label() { return this.getAttribute('label') ?? ''; }
+    set label(value) { this.setAttribute('label', value); }
+    // Playing: after play(), or a file that autoplays, until stop(), pause() or its end.
+    get playing() { return this.#want === 'play' && this.#source !== null; }
+    // Held by pause(), or a poster, until play().
+    get paused() { return this.#want === 'pause' && this.#source !== null; }
 
     connectedCallback() {
+        // Properties a page set before the element was defined are its own; they go through
+        // the element's setters now.
+        for (const name of PROPERTIES) {
+            if (Object.prototype.hasOwnProperty.call(this, name)) {
+                const value = this[name];
+                delete this[name];
+                this[name] = value;
+            }
+        }
         if (!this.hasAttribute('tabindex')) this.tabIndex = 0;
         // Compiling starts with the first element, beside its file's fetch, and then the
         // runtime's start-up, which takes the page's thread a while.
         compiledModule();
         if (!this.#connected) {
             this.#connected = true;
-            if (this.hasAttribute('src')) this.load(this.src);
+            if (this.src !== '') this.load(this.src).catch(() => {});
+            else this.#showPanel();
         }
         this.#instantiate();
         const seen = new IntersectionObserver((entries) => {
             this.#inView = entries[entries.length - 1].isIntersecting;
-            this.#updatePause();
+            this.#lookAtStyle();
         });
         seen.observe(this);
-        const sized = new ResizeObserver(() => {
-            if (this.#running && this.#instance) this.#call(() => this.#instance._karvelo_relayout());
-        });
-        sized.observe(this);
-        const visibility = () => this.#updatePause();
+        // Its size in device pixels, where the browser tells it: a change of the ratio alone
+        // is a change of that size.
+        const sized = new ResizeObserver(() => this.#relayout());
+        try {
+            sized.observe(this, { box: 'device-pixel-content-box' });
+        } catch {
+            sized.observe(this);
+        }
+        const visibility = () => this.#lookAtStyle();
         document.addEventListener('visibilitychange', visibility);
-        this.#observers = [seen, sized, { disconnect: () => document.removeEventListener('visibilitychange', visibility) }];
+        this.#observers = [seen, sized,
+            { disconnect: () => document.removeEventListener('visibilitychange', visibility) }];
     }
 
     // Taken off the page, a player is out of view: it goes on if it is put back (moved).
@@ -225,64 +316,166 @@ export class KarveloPlayer extends HTMLElement {
         for (const o of this.#observers) o.disconnect();
         this.#observers = [];
         this.#inView = false;
+        clearTimeout(this.#lookAgain);
         this.#updatePause();
     }
 
     attributeChangedCallback(name, old, value) {
         if (name === 'controls') this.#box.classList.toggle('controls', value !== null);
-        if (name === 'src' && this.#connected && value !== null && value !== old) this.load(value);
+        if (name === 'label') this.#name();
+        // Set again, even to the same file, it is fetched and played again, as a video's is.
+        if (name === 'src' && this.#connected) this.load(value ?? '').catch(() => {});
     }
 
-    // Plays the file shown (a poster or a stopped player) from its start, or lets a poster
-    // go on; a player that plays goes on as it is.
+    // Plays: a poster or a paused player goes on from its picture, a stopped one starts its
+    // file again (fetched again if it could not be had). Resolves when a picture of it is
+    // shown; rejects with the program's line if it ends with one before that.
     play() {
-        if (this.#running) {
-            if (this.#hold) {
-                this.#hold = false;
-                this.#updatePause();
+        if (!this.#source) return Promise.reject(noFile());
+        if (this.#want === 'stop') {
+            this.#begin('play');
+        } else if (this.#want === 'pause') {
+            this.#want = 'play';
+            this.#updatePause();
+            if (this.#shownGeneration === this.#generation) {
+                announce(this, 'karveloplay', { name: this.#source.name });
             }
-        } else if (this.#last && this.#arrived === this.#wanted) {
-            this.#start(this.#last.name, Promise.resolve(this.#last.bytes), false);
-        } else {
-            this.#playAsked = true; // once its file is here
         }
+        return this.#whenShown();
+    }
+
+    // Holds the picture and the program's time, as out of view; play() goes on from there.
+    pause() {
+        if (this.#want !== 'play') return;
+        this.#want = 'pause';
+        this.#updatePause();
+        announce(this, 'pause', { name: this.#source.name });
     }
 
     // Stops the program as a key would; karvelostop follows.
     stop() {
-        if (!this.#running || !this.#instance) return;
+        if (this.#want === 'stop') return;
+        this.#want = 'stop';
+        this.#settle(replaced());
+        this.#stopProgram();
+    }
+
+    // Plays a URL (relative to the page) or a File, from its start; with autoplay off (or,
+    // with no autoplay attribute, when the reader asks for reduced motion) its first picture
+    // is held as a poster. Resolves as play() does.
+    load(what) {
+        let source = null;
+        if (what instanceof Blob) {
+            source = { name: what.name || 'anim.fli', file: what, bytes: null };
+        } else if (what !== null && what !== undefined && String(what) !== '') {
+            const url = new URL(String(what), document.baseURI);
+            source = { name: nameFromUrl(url), url, bytes: null };
+        }
+        this.#source = source;
+        this.#name();
+        if (!source) {
+            // No file: nothing fetched, nothing shown, as a video with no source.
+            this.stop();
+            this.#message.textContent = '';
+            this.#said.textContent = '';
+            this.#showPanel();
+            return Promise.reject(noFile());
+        }
+        this.#bytesOf(source);
+        this.#begin(this.#autoplays() ? 'play' : 'pause');
+        return this.#whenShown();
+    }
+
+    // A stopped player's panel: its line, and with controls what can be done; with no file,
+    // only what can be chosen.
+    #showPanel() {
+        this.#name();
+        this.#again.hidden = !this.#source;
+        this.#panel.hidden = !this.#source && !this.controls;
+    }
+
+    #autoplays() {
+        const value = this.getAttribute('autoplay');
+        if (value === null) return !reducedMotion?.matches;
+        return !OFF.has(value.trim().toLowerCase());
+    }
+
+    // The accessible name: the label, else the file's name.
+    #name() {
+        if (this.#internals) this.#internals.ariaLabel = this.label || this.#source?.name || null;
+    }
+
+    // A play from the start: the one that plays (if any) is stopped for it.
+    #begin(want) {
+        this.#settle(replaced());
+        ++this.#generation;
+        this.#want = want;
+        this.#stopProgram();
+        this.#drive();
+    }
+
+    #whenShown() {
+        if (this.#shownGeneration === this.#generation) return Promise.resolve();
+        return new Promise((resolve, reject) => {
+            this.#waiting.push({ resolve, reject });
+        });
+    }
+
+    // Settles the promises waiting: resolved with no error, else rejected with it.
+    #settle(error) {
+        const waiting = this.#waiting;
+        this.#waiting = [];
+        for (const w of waiting) {
+            if (error) w.reject(error);
+            else w.resolve();
+        }
+    }
+
+    #stopProgram() {
+        if (!this.#running || !this.#instance || this.#stopping) return;
         this.#stopping = true;
         this.#updatePause();
         this.#call(() => this.#instance._karvelo_stop());
         this.#wake();
     }
 
-    // Plays a URL (relative to the page) or a File; `autoplay` off shows its first frame.
-    load(what) {
-        if (what instanceof Blob) {
-            const file = what;
-            return this.#start(file.name || 'anim.fli',
-                file.arrayBuffer().then((b) => new Uint8Array(b)), !this.autoplay);
+    // The file's bytes, fetched once while they are good; a file that could not be had is
+    // fetched again on the next play.
+    #bytesOf(source) {
+        if (!source.bytes) {
+            source.bytes = source.file
+                ? source.file.arrayBuffer().then((b) => new Uint8Array(b))
+                : this.#openFile(source.url);
         }
-        const url = new URL(String(what), document.baseURI);
-        return this.#start(nameFromUrl(url), fetchBytes(url), !this.autoplay);
+        return source.bytes;
     }
 
-    #start(name, bytes, poster) {
-        const mine = ++this.#wanted;
-        this.#playAsked = false;
-        if (this.#running) this.stop();
-        // A play that failed in the page itself must not hold up the ones after it.
-        this.#queue = this.#queue
-            .then(async () => {
-                const got = await bytes;
-                const arrived = performance.now();
-                if (mine !== this.#wanted) return;
-                this.#arrived = mine;
-                await this.#run(name, got, arrived, poster && !this.#playAsked);
-            })
-            .catch((e) => this.#internalError(e));
-        return this.#queue;
+    // The one place the element asks for a file's bytes (null: not to be had).
+    #openFile(url) {
+        return fetchBytes(url);
+    }
+
+    // Gives the program the latest play wanted, once the one before has ended and its file
+    // is here.
+    async #drive() {
+        if (this.#fetching) return;
+        while (!this.#busy && this.#want !== 'stop' && this.#source && this.#started !== this.#generation) {
+            const generation = this.#generation;
+            const source = this.#source;
+            let bytes;
+            this.#fetching = true;
+            try {
+                bytes = await this.#bytesOf(source);
+            } catch {
+                bytes = null;
+            } finally {
+                this.#fetching = false;
+            }
+            const arrived = performance.now();
+            if (generation !== this.#generation || this.#busy || this.#want === 'stop') continue;
+            this.#started = generation;
+            this.#run(source, bytes, arrived, generation).catch((e) => this.#internalError(e));
+        }
     }
 
     #instantiate() {
@@ -319,25 +512,37 @@ export class KarveloPlayer extends HTMLElement {
         return this.#program;
     }
 
-    async #run(name, bytes, arrived, poster) {
-        const program = await this.#instantiate();
+    async #run(source, bytes, arrived, generation) {
+        this.#busy = true;
+        this.#runGeneration = generation;
+        let program;
+        try {
+            program = await this.#instantiate();
+        } finally {
+            this.#busy = false;
+        }
+        if (generation !== this.#generation || this.#want === 'stop') {
+            this.#drive();
+            return;
+        }
+        this.#busy = true;
+        const name = source.name;
         const FS = program.FS;
         let file = name.replace(/[/\\\0]/g, '_');
         if (file === '' || file === '.' || file === '..') file = 'anim.fli';
         const path = '/files/' + file;
         if (!FS.analyzePath('/files').exists) FS.mkdir('/files');
         if (bytes) FS.writeFile(path, bytes);
-        this.#last = { name, bytes };
         this.#lines = [];
         this.#timing = { name, arrived, started: performance.now(), shown: null, painted: null };
         this.plays.push(this.#timing);
         this.#panel.hidden = true;
+        this.#said.textContent = '';
         this.#box.classList.add('playing');
         this.#running = true;
         this.#stopping = false;
-        this.#hold = poster;
+        this.#ratio = window.devicePixelRatio || 1;
         this.#updatePause();
-        this.dispatchEvent(new CustomEvent('karveloplay', { detail: { name } }));
         const timing = this.#timing;
         let status;
         try {
@@ -347,38 +552,53 @@ export class KarveloPlayer extends HTMLElement {
             ]);
         } finally {
             this.#running = false;
-            this.#hold = false;
+            this.#busy = false;
             this.#updatePause();
             this.#box.classList.remove('playing');
         }
         if (bytes) FS.unlink(path);
+        else if (source.bytes) source.bytes = null; // to be fetched again
         timing.status = status;
         timing.lines = this.#lines;
         const line = this.#lines.join('\n');
-        this.#message.textContent = line;
-        this.#panel.hidden = false;
-        this.dispatchEvent(new CustomEvent('karvelostop', { detail: { line, status } }));
+        if (generation === this.#generation) {
+            // It ended by itself, or by a key or stop(): nothing more is wanted of it.
+            this.#want = 'stop';
+            this.#settle(this.#shownGeneration === generation ? null
+                : line ? new Error(line) : replaced());
+            this.#message.textContent = line;
+            this.#said.textContent = line;
+            this.#showPanel();
+        }
+        announce(this, 'karvelostop', { line, status });
+        this.#drive();
     }
 
     // A failure the program did not report: said in the player, the details in the console.
     // The instance is not to be trusted after it; the next play makes a new one.
     #internalError(error) {
         console.error('karvelo:', error);
+        // The one such failure a site author can mend: a policy that does not allow WebAssembly.
+        const said = /Content Security Policy|CSP|unsafe-eval/.test(String(error?.message)) ? NO_WASM : INTERNAL_ERROR;
         this.#fail?.(error);
         this.#program = null;
         this.#instance = null;
         this.#running = false;
-        this.#hold = false;
+        this.#busy = false;
         this.#paused = false;
+        this.#want = 'stop';
+        this.#started = this.#generation;
+        this.#settle(new Error(said));
         this.#box.classList.remove('playing');
         this.#canvas.hidden = true;
-        this.#message.textContent = INTERNAL_ERROR;
+        this.#message.textContent = said;
+        this.#said.textContent = said;
         this.#panel.hidden = false;
         if (this.#timing && this.#timing.status === undefined) {
             this.#timing.status = null;
-            this.#timing.lines = [INTERNAL_ERROR];
+            this.#timing.lines = [said];
         }
-        this.dispatchEvent(new CustomEvent('error', { detail: { error, message: INTERNAL_ERROR } }));
+        this.dispatchEvent(new CustomEvent('error', { composed: true, detail: { error, message: said } }));
     }
 
     // Calls into the program from the page; what it throws is an internal error.
@@ -395,23 +615,65 @@ export class KarveloPlayer extends HTMLElement {
         if (program && program.wake) this.#call(() => program.wake());
     }
 
+    #relayout() {
+        this.#ratio = window.devicePixelRatio || 1;
+        if (this.#running && this.#instance) this.#call(() => this.#instance._karvelo_relayout());
+    }
+
+    // Called by the program, inside its own call: what the page is told waits until that
+    // call is over.
     #shown() {
         const t = this.#timing;
         if (t && t.shown === null) {
             t.shown = performance.now();
             requestAnimationFrame(() => { t.painted = performance.now(); });
+            const generation = this.#runGeneration;
+            if (generation === this.#generation) {
+                this.#shownGeneration = generation;
+                this.#settle(null);
+                const { name } = t;
+                queueMicrotask(() => {
+                    if (this.#want === 'play' && this.#generation === generation) {
+                        announce(this, 'karveloplay', { name });
+                    }
+                });
+            }
         }
-        // A poster: its time stands still from the first picture until play().
-        if (this.#hold) this.#updatePause();
+        // A poster or a paused player: its time stands still from its picture until play().
+        if (this.#want === 'pause') this.#updatePause();
+        // Hidden by style, or another device pixel ratio (zoom, another screen; not every
+        // browser tells it as a resize): a few times a second is soon enough to see it.
+        const now = performance.now();
+        if (now - this.#lookedAt > 250) {
+            this.#lookedAt = now;
+            if (this.#rendered) this.#lookAtStyle();
+            if ((window.devicePixelRatio || 1) !== this.#ratio) queueMicrotask(() => this.#relayout());
+        }
     }
 
-    // Out of view, in a hidden tab, or a poster shown: the program's time stands still and its
-    // waits do not end, so it neither draws nor wakes; it goes on from there.
+    // Whether the player is rendered at all: the browser says nothing when an ancestor's
+    // visibility or opacity changes, so while it is in view but hidden that way, it looks
+    // again four times a second.
+    #lookAtStyle() {
+        this.#rendered = !this.checkVisibility || this.checkVisibility({
+            opacityProperty: true, visibilityProperty: true, checkOpacity: true, checkVisibilityCSS: true,
+        });
+        this.#updatePause();
+        clearTimeout(this.#lookAgain);
+        this.#lookAgain = 0;
+        if (!this.#rendered && this.#running && this.#inView && !document.hidden) {
+            this.#lookAgain = setTimeout(() => this.#lookAtStyle(), 250);
+        }
+    }
+
+    // Out of view, in a hidden tab, hidden by style, paused or a poster shown: the program's
+    // time stands still and its waits do not end, so it neither draws nor wakes; it goes on
+    // from there.
     #updatePause() {
         const program = this.#instance;
-        const posterShown = this.#hold && this.#timing && this.#timing.shown !== null;
+        const held = this.#want === 'pause' && this.#timing && this.#timing.shown !== null;
         const paused = this.#running && !this.#stopping &&
-            (posterShown || !this.#inView || document.hidden);
+            (held || !this.#inView || !this.#rendered || document.hidden);
         if (paused === this.#paused) return;
         const now = performance.now();
         if (paused) {
@@ -425,11 +687,15 @@ export class KarveloPlayer extends HTMLElement {
     }
 
     #key(e) {
-        if (!this.#running || this.#hold) {
-            // Enter or Space plays a stopped player or a poster, as a click does.
-            if ((e.code === 'Enter' || e.code === 'Space') && e.composedPath()[0] === this) {
+        // Tab and Shift+Tab move the focus, as anywhere on the page.
+        if (e.code === 'Tab' || e.key === 'Tab') return;
+        if (!this.#running || this.#stopping || this.#want !== 'play') {
+            // Enter (the keypad's too) or Space plays a stopped player, a poster or a paused
+            // one, as a click does.
+            if ((e.code === 'Enter' || e.code === 'NumpadEnter' || e.code === 'Space') &&
+                e.composedPath()[0] === this) {
                 e.preventDefault();
-                this.play();
+                if (!this.playing) this.play().catch(() => {});
             }
             return;
         }

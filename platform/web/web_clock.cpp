@@ -16,10 +16,10 @@
 
 #include <algorithm>
 
-#include "real_clock.h"
+#include "host_clock.h"
 #include "web_page.h"
 
-namespace vpc {
+namespace web_host {
 namespace {
 
 constexpr uint64_t STEP_NS = 4000000;
@@ -36,6 +36,18 @@ uint64_t reached_ns = 0;
 int reads_to_look = 0;
 
 }  // namespace
+
+}  // namespace web_host
+
+// The real clock (host_clock.h), on the page's.
+namespace host {
+
+using web_host::page_ns;
+using web_host::reached_ns;
+using web_host::reads_to_look;
+using web_host::NS_PER_MS;
+using web_host::READS_PER_LOOK;
+using web_host::STEP_NS;
 
 // A key, or the page being hidden, wakes a wait at once (the page ends it), so this is only
 // a backstop.
@@ -81,4 +93,4 @@ void real_sleep_until_ns(uint64_t wake_ns) {
                            after > STEP_NS ? after - STEP_NS : 0});
 }
 
-}  // namespace vpc
+}  // namespace host

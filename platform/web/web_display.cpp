@@ -2,7 +2,7 @@
 
 #include "web_page.h"
 
-namespace vpc {
+namespace web_host {
 namespace {
 
 // Bytes R, G, B, A in memory, as a canvas's ImageData holds them.
@@ -53,4 +53,4 @@ void WebDisplay::show(const uint8_t* pixels, const uint8_t* dac, uint64_t) {
     web_display_show(rows.first, rows.end, drawn);
 }
 
-}  // namespace vpc
+}  // namespace web_host

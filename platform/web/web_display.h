@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "picture_scaler.h"
+#include "vpc_display.h"
+#include "host_picture_scaler.h"
 
-namespace vpc {
+namespace web_host {
 
-class WebDisplay : public Display {
+class WebDisplay : public vpc::Display {
   public:
     bool open(const std::string& title) override;
     void close() override;
@@ -29,6 +29,6 @@ class WebDisplay : public Display {
     std::vector<uint32_t> scaled_;  // the place's pixels, R, G, B, A bytes
 };
 
-}  // namespace vpc
+}  // namespace web_host
 
 #endif

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vpc {
+namespace web_host {
 
 // The USB HID usage of a KeyboardEvent.code ("KeyA", "Digit1", "ArrowUp", ...): the key's
 // physical position, whatever the layout prints on it. 0 for a key the BIOS has no code for.
@@ -15,6 +15,6 @@ uint16_t usage_from_code(const char* code);
 uint16_t web_key_code(const char* code, bool shift, bool ctrl, bool alt, bool caps_lock,
                       bool num_lock);
 
-}  // namespace vpc
+}  // namespace web_host
 
 #endif

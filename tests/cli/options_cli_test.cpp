@@ -1,5 +1,6 @@
 // The Linux program's own options: --help and -h give the banner and usage as a run without
-// a file does, --version the project's version; any other argument is a file to play.
+// a file does, then the keys, the exit status and the options; --version the project's
+// version; any other argument is a file to play.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,16 +15,21 @@ TEST(CliOptions, HelpAndVersionAnswerWithStatusZero) {
     ASSERT_FALSE(banner.lines().empty());
     EXPECT_EQ(banner.lines().back(), "Syntaxe : karvelo anim.fli");
 
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"--help", banner.output},
-        {"-h", banner.output},
-        {"--version", "karvelo " KARVELO_VERSION "\n"},
-    };
-    for (const auto& [option, output] : cases) {
+    const ProgramResult version = run_karvelo({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.output, "karvelo " KARVELO_VERSION "\n");
+
+    for (const char* option : {"--help", "-h"}) {
         SCOPED_TRACE(option);
-        const ProgramResult result = run_karvelo({option});
-        EXPECT_EQ(result.exit_status, 0);
-        EXPECT_EQ(result.output, output);
+        const ProgramResult help = run_karvelo({option});
+        EXPECT_EQ(help.exit_status, 0);
+        // The banner as it is, then the rest in brief: the keys, the status, every option.
+        ASSERT_EQ(help.output.substr(0, banner.output.size()), banner.output);
+        const std::string rest = help.output.substr(banner.output.size());
+        for (const char* says : {"Keys:", "Ctrl+C", "Exit status:", "--help", "--version",
+                                 "--error-window"}) {
+            EXPECT_NE(rest.find(says), std::string::npos) << says << " not in:\n" << rest;
+        }
     }
 }
 

@@ -92,7 +92,7 @@ Bytes cut(const Bytes& b, size_t drop) {
     return Bytes(b.begin(), b.end() - static_cast<std::ptrdiff_t>(drop));
 }
 
-// Frames whose lines go every road the decoders have: lines that stay inside, bottom lines
+// Frames whose lines go every way the decoders have: lines that stay inside, bottom lines
 // and the payload's last lines that could reach a bound, and lines cut by the payload's end
 // or the picture's, with runs and literals of every length at odd and even pixels.
 fli_writer::Animation bounds_animation() {
@@ -220,7 +220,7 @@ Bytes colours(uint8_t first, uint8_t count, uint8_t value) {
 // Frames whose chunks go every way of the frame's chunk loop: COLOR past entry 255 (the map
 // stops, the DAC wraps) and cut by the payload's end, COPY short and odd or longer than the
 // picture, a chunk claiming more than its frame or less than its own header, more chunks
-// counted than the frame holds, and chunks after one whose lines end on the checked road.
+// counted than the frame holds, and chunks after one whose lines end on the checked decoding.
 fli_writer::Animation chunk_animation() {
     Bytes cols(300);
     for (size_t i = 0; i < cols.size(); ++i) cols[i] = static_cast<uint8_t>(i % 64);
@@ -358,10 +358,10 @@ TEST(DosFrames, VideoMemoryAndDacMatchTheHostPlayerAfterFramesOneTwoNAndTheRing)
     EXPECT_EQ(host[0], host[3]);
 }
 
-TEST(DosFrames, EveryRoadThroughTheLineDecodersMatchesTheHostPlayer) {
+TEST(DosFrames, EveryPathThroughTheLineDecodersMatchesTheHostPlayer) {
     expect_every_frame_matches_the_host(bounds_animation());
 }
 
-TEST(DosFrames, EveryRoadThroughTheChunkLoopMatchesTheHostPlayer) {
+TEST(DosFrames, EveryPathThroughTheChunkLoopMatchesTheHostPlayer) {
     expect_every_frame_matches_the_host(chunk_animation());
 }

@@ -1,5 +1,5 @@
-// KARVELO.COM under DOS: the banner, the opening failures after mode 13h and back, and the
-// argument vector its start-up builds.
+// KARVELO.COM under DOS: the banner and /?, the opening failures after mode 13h and back,
+// Ctrl+Break, and the argument vector its start-up builds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,6 +42,25 @@ TEST(KarveloCom, PrintsTheBannerForNoArgumentAndForTwoAndLeavesTheModeAlone) {
                          "KARVELO.COM ONE.FLI TWO.FLI > TWO.TXT", "PROBE MODE >> TWO.TXT"}));
     EXPECT_EQ(dos.text("NONE.TXT"), BANNER + "mode 3\r\n");
     EXPECT_EQ(dos.text("TWO.TXT"), BANNER + "mode 3\r\n");
+}
+
+// "/?" asks for the usage, as of every DOS program: the banner, ERRORLEVEL 0, the mode left
+// alone. CTRLBRK with 0 ticks only runs the program and tells how it ended.
+TEST(KarveloCom, SlashQuestionMarkPrintsTheBannerWithErrorlevelZero) {
+    DosboxRun dos;
+    ASSERT_TRUE(dos.run({"CTRLBRK 0 KARVELO.COM /? > HELP.TXT"}));
+    EXPECT_EQ(dos.text("HELP.TXT"), BANNER + "break 0\r\ntype 0\r\nerrorlevel 0\r\nmode 3\r\n");
+}
+
+// Ctrl+Break: DOS raises INT 23h (here from the timer, while the animation plays). The
+// program's own handler turns it into its stop: text mode again, ended normally with
+// ERRORLEVEL 0 (not terminated by DOS in mode 13h), no key left behind.
+TEST(KarveloCom, ABreakDuringPlaybackStopsItAsAKeyDoes) {
+    DosboxRun dos;
+    dos.put_file("FOUR.FLI", four_frames().bytes());
+    ASSERT_TRUE(
+        dos.run({"CTRLBRK 9 KARVELO.COM FOUR.FLI > OUT.TXT", "PROBE KEYS >> OUT.TXT"}, "max", 60));
+    EXPECT_EQ(dos.text("OUT.TXT"), "break 1\r\ntype 0\r\nerrorlevel 0\r\nmode 3\r\n");
 }
 
 TEST(KarveloCom, NamesEachOpeningOrReadingFailureAfterTheModeComesBack) {

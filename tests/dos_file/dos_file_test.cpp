@@ -1,11 +1,12 @@
 // The DOS file functions against a stand-in INT 21h: one megabyte of real-mode memory, a
-// file of bytes, and a log of every call's registers.
+// file of bytes, and a log of every call's registers; and the normalising of DOS's far
+// pointers that their pieces step on with.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "dos_file.h"
+#include "platform.h"
 
 namespace {
 
@@ -194,4 +195,30 @@ TEST_F(DosFile, OpenAsksWhetherTheHandleIsADeviceAndClosesADevice) {
     file_close(5);
     EXPECT_EQ(state.calls[1].ax >> 8, 0x3E);
     EXPECT_EQ(state.calls[1].bx, 5);
+}
+
+TEST(FarPointers, NormalisingKeepsTheAddressWithAnOffsetBelow16) {
+    const struct {
+        uint16_t offset, segment;
+        uint16_t want_offset, want_segment;
+    } table[] = {
+        {0x0000, 0x1234, 0x0, 0x1234},
+        {0x000F, 0x1234, 0xF, 0x1234},
+        {0x0010, 0x1234, 0x0, 0x1235},
+        {0x0011, 0x1234, 0x1, 0x1235},
+        {0xC000, 0x2000, 0x0, 0x2C00},
+        {0xC00F, 0x2000, 0xF, 0x2C00},
+        {0xFFFF, 0x0000, 0xF, 0x0FFF},
+        {0xFFFF, 0x9000, 0xF, 0x9FFF},
+        {0x1234, 0xA000, 0x4, 0xA123},
+        // Past the top of the segment numbers the segment wraps, as real mode's does.
+        {0xFFFF, 0xFFFF, 0xF, 0x0FFE},
+    };
+    for (const auto& row : table) {
+        const FarPtr p = far_advance(FarPtr{row.offset, row.segment}, 0);
+        EXPECT_EQ(p.offset, row.want_offset) << row.offset << ":" << row.segment;
+        EXPECT_EQ(p.segment, row.want_segment) << row.offset << ":" << row.segment;
+        EXPECT_EQ((p.segment * 16u + p.offset) & 0xFFFFF,
+                  (row.segment * 16u + row.offset) & 0xFFFFF);
+    }
 }

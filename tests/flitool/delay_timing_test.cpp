@@ -1,6 +1,6 @@
-// Delays kept: each picture of a GIF, APNG or FLC stays on screen within one step (1/70 s) of
-// its delay and the whole loop within 1%, as the player plays the file under the virtual clock
-// and as the file's speed and empty frames say.
+// Delays kept: each picture of a GIF, APNG or FLC stays on screen within one of karvelo's
+// steps (13.95 ms) of its delay and the whole loop within 1%, as the player plays the file
+// under the virtual clock and as the file's speed and empty frames say.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,8 +41,7 @@ void expect_within_tolerance(const std::vector<double>& shown_ms,
     ASSERT_EQ(shown_ms.size(), delays_ms.size());
     double shown = 0, wanted = 0;
     for (size_t i = 0; i < shown_ms.size(); ++i) {
-        EXPECT_NEAR(shown_ms[i], delays_ms[i], TIMING_TOLERANCE_MS + slack_ms)
-            << "picture " << i + 1;
+        EXPECT_NEAR(shown_ms[i], delays_ms[i], SPEED_STEP_MS + slack_ms) << "picture " << i + 1;
         shown += shown_ms[i];
         wanted += delays_ms[i];
     }
@@ -60,6 +59,7 @@ TEST(DelayTiming, EachPictureAndTheLoopAsTheFileSaysThem) {
         {100, 100, 100, 100, 100, 100, 100, 100, 100, 100},
         {70, 70, 70, 70},  // five steps each: speed 5 and no empty frames
         {5000, 40},
+        {1000.0 / 70, 1000.0 / 70},  // 2.4% short in one round: 15 rounds are 31 steps
     };
     for (const std::vector<double>& delays : cases) {
         SCOPED_TRACE(::testing::PrintToString(delays));
@@ -75,6 +75,7 @@ TEST(DelayTiming, EachPictureAndTheLoopAsTheFileSaysThem) {
     EXPECT_EQ(timing_for_delays({0, 0, 0}).speed, 0) << "back to back stays back to back";
     // 200 ms is 14.34 steps: one round would be 2.4% short, three are 43 steps, 0.05% short.
     EXPECT_EQ(timing_for_delays(std::vector<double>(10, 20)).rounds, 3);
+    EXPECT_EQ(timing_for_delays({1000.0 / 70, 1000.0 / 70}).rounds, 15) << "more than 8";
 }
 
 TEST(DelayTiming, AGifOf100And500And500MsPlaysAtItsTimesUnderTheVirtualClock) {

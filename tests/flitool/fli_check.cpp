@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "dos_file.h"
+#include "platform.h"
 #include "fli.h"
 #include "inspect/chunk_check.h"
 #include "inspect/offscreen_screen.h"

@@ -41,11 +41,13 @@ TEST(Info, ASoundFileInWords) {
     const ToolRun summary = info_of(a.bytes());
     EXPECT_EQ(summary.status, 0) << summary.err;
     EXPECT_EQ(summary.err, "");
-    for (const char* line : {"frames     3 a pass, 4 stored with the ring frame\n",
-                             "speed      7 (97.6 ms a frame, 10.24 frames a second)\n",
-                             "chunks     COLOR    1, 13 bytes\n             LC       1, 14 bytes\n"
-                             "             BLACK    2, 12 bytes\n",
-                             "largest    frame 1, 35 bytes\n", "\n0 warnings\n"})
+    for (const char* line :
+         {"frames     3 a pass, 4 stored with the ring frame\n",
+          "speed      7 (97.62 ms a frame in karvelo, 100.00 ms at the nominal 1/70 s)\n",
+          "pass       0.293 s in karvelo, 0.300 s at 1/70 s (3 frames)\n",
+          "chunks     COLOR    1, 13 bytes\n             LC       1, 14 bytes\n"
+          "             BLACK    2, 12 bytes\n",
+          "largest    frame 1, 35 bytes\n", "\n0 warnings\n"})
         EXPECT_NE(summary.out.find(line), std::string::npos) << line << "\nin\n" << summary.out;
     EXPECT_EQ(summary.out.find("frame 2 at"), std::string::npos) << "frames only when asked";
 

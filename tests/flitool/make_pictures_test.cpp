@@ -176,8 +176,9 @@ TEST(MakePictures, AnimatedGifGivesItsFramesAndDelays) {
     EXPECT_EQ(colour_at(own.decoded[14], 100, 100), '0');
 
     const CheckedFli given = make(dir, {"--fps", "25", dir.path() + "/a.gif"});
-    EXPECT_EQ(given.speed, 3) << "40 ms is 3 steps";
-    EXPECT_EQ(given.decoded.size(), 4u) << "each frame once";
+    // 40 ms each in place of the GIF's own delays: holds of 3 steps and some of 2.
+    EXPECT_EQ(given.speed, 1);
+    for (int n : picture_frames(given)) EXPECT_TRUE(n == 2 || n == 3) << n;
 }
 
 TEST(MakePictures, JpegAndPngWithAlphaAreRead) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "encode/speed.h"
 #include "flc_fixture.h"
 #include "fli.h"
 #include "fli_check.h"
@@ -164,8 +165,9 @@ TEST(OddInputs, AGifOfManyTinyFramesCostsItsRectanglesAndTooMuchWorkIsRefusedAtO
     const Made m = make(dir, {dir.path() + "/dots.gif"});
     ASSERT_EQ(m.run.status, 0) << m.run.err;
     // Each dot is too small to show on the screen; the 300 frames of 0.1 s each are 30 s of
-    // steps all the same.
-    EXPECT_NEAR(m.fli.frames, 30000 / 13.946, 1);
+    // one picture: one frame held that long.
+    EXPECT_EQ(m.fli.frames, 1);
+    EXPECT_NEAR(m.fli.speed, 30000 / SPEED_STEP_MS, 0.5);
 
     // 40 frames of 8000x8000 declared (2,560 million pixels) with no pixels in them: refused
     // before any is decoded.
@@ -188,7 +190,8 @@ TEST(OddInputs, OneLongGifShowsItsFramesAsItIsReadOnATerminal) {
     const ToolRun run =
         run_flitool_on_terminal({"make", dir.path() + "/out.fli", dir.path() + "/in.gif"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (int frame = 1; frame <= 3; ++frame)
+    // At most ten lines a second: the first and the last at least.
+    for (int frame : {1, 3})
         EXPECT_NE(run.err.find("\rreading " + dir.path() + "/in.gif, frame " +
                                std::to_string(frame) + "/3"),
                   std::string::npos)

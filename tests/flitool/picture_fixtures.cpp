@@ -106,7 +106,7 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> gif_by_hand(int width, int height, const std::vector<uint8_t>& palette,
-                                 const std::vector<RawGifFrame>& frames, bool trailer) {
+                                 const std::vector<RawGifFrame>& frames, bool trailer, int loops) {
     std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
     auto put16 = [&](int v) {
         out.push_back(static_cast<uint8_t>(v));
@@ -118,6 +118,13 @@ std::vector<uint8_t> gif_by_hand(int width, int height, const std::vector<uint8_
     out.push_back(0);
     out.push_back(0);
     out.insert(out.end(), palette.begin(), palette.end());
+    if (loops >= 0) {
+        const char* app = "NETSCAPE2.0";
+        out.insert(out.end(), {0x21, 0xFF, 11});
+        out.insert(out.end(), app, app + 11);
+        out.insert(out.end(),
+                   {3, 1, static_cast<uint8_t>(loops), static_cast<uint8_t>(loops >> 8), 0});
+    }
     for (const RawGifFrame& f : frames) {
         out.insert(
             out.end(),

@@ -27,7 +27,8 @@ void write_gif(const std::string& path, int width, int height, const std::vector
                const std::vector<GifFrame>& frames);
 
 // A GIF written byte by byte, for what giflib will not write: any LZW code size (1 to 11),
-// no colour table, a frame's pixels left short, no trailer. Pixels are coded as literals.
+// no colour table, a frame's pixels left short, no trailer. Pixels are coded as literals. The
+// loop extension says `loops` (0 for ever), or is left out for -1.
 struct RawGifFrame {
     int left, top, width, height;
     std::vector<uint8_t> indices;  // may be fewer than width x height: the data stop early
@@ -38,7 +39,8 @@ struct RawGifFrame {
     int transparent = -1;
 };
 std::vector<uint8_t> gif_by_hand(int width, int height, const std::vector<uint8_t>& palette,
-                                 const std::vector<RawGifFrame>& frames, bool trailer = true);
+                                 const std::vector<RawGifFrame>& frames, bool trailer = true,
+                                 int loops = 0);
 
 // A CMYK JPEG as libjpeg writes one (YCCK, with Adobe's segment, inks stored inverted:
 // 255 is no ink). `cmyk` is four bytes a pixel as stored.

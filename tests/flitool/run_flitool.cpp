@@ -34,7 +34,8 @@ std::vector<std::string> ToolRun::err_lines() const {
 
 namespace {
 
-ToolRun run(const std::vector<std::string>& args, bool terminal) {
+ToolRun run(const std::vector<std::string>& args, bool terminal,
+            const std::string& input = "/dev/null") {
     std::vector<std::string> storage = {FLITOOL_BINARY};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -47,7 +48,7 @@ ToolRun run(const std::vector<std::string>& args, bool terminal) {
     const std::string err_path = dir.path() + "/err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0600);
     int terminal_fd = -1;
     if (terminal) {
@@ -95,4 +96,8 @@ ToolRun run_flitool(const std::vector<std::string>& args) {
 
 ToolRun run_flitool_on_terminal(const std::vector<std::string>& args) {
     return run(args, true);
+}
+
+ToolRun run_flitool_with_input(const std::vector<std::string>& args, const std::string& input) {
+    return run(args, false, input);
 }

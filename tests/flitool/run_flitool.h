@@ -18,4 +18,7 @@ ToolRun run_flitool(const std::vector<std::string>& args);
 // has it; `err` is what the terminal was sent.
 ToolRun run_flitool_on_terminal(const std::vector<std::string>& args);
 
+// The same with standard input read from the file `input`.
+ToolRun run_flitool_with_input(const std::vector<std::string>& args, const std::string& input);
+
 #endif

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "console.h"
-#include "heap.h"
+#include "vpc_console.h"
+#include "vpc_heap.h"
 #include "karvelo.h"
 #include "vpc.h"
 #include "vpc_clock.h"

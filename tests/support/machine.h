@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
+#include "vpc_display.h"
 
 namespace testing_pc {
 

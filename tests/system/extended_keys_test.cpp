@@ -8,7 +8,7 @@
 
 #include "fli_writer.h"
 #include "hardware.h"
-#include "host_file.h"
+#include "vpc_host_file.h"
 #include "machine.h"
 #include "temp_file.h"
 #include "vpc.h"

@@ -1,15 +1,15 @@
 // Frames read from the file and drawn: what each kind of frame does to the screen and to the
-// file position, and every road on which a frame fails.
+// file position, and every way in which a frame fails.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "dos_file.h"
+#include "platform.h"
 #include "fli_writer.h"
-#include "heap.h"
-#include "host_file.h"
+#include "vpc_heap.h"
+#include "vpc_host_file.h"
 #include "machine.h"
 #include "player.h"
 #include "temp_file.h"

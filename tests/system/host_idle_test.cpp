@@ -15,7 +15,7 @@
 #include "hardware.h"
 #include "machine.h"
 #include "player.h"
-#include "signals.h"
+#include "vpc_signals.h"
 #include "solid_frames.h"
 #include "temp_file.h"
 #include "video_mode.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fli_writer.h"
-#include "heap.h"
-#include "host_file.h"
+#include "vpc_heap.h"
+#include "vpc_host_file.h"
 #include "machine.h"
 #include "temp_file.h"
 #include "vpc.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dos_file.h"
+#include "platform.h"
 #include "fli_writer.h"
-#include "heap.h"
-#include "host_file.h"
+#include "vpc_heap.h"
+#include "vpc_host_file.h"
 #include "machine.h"
 #include "player.h"
 #include "temp_file.h"

@@ -1,4 +1,4 @@
-#include "bios_keys.h"
+#include "vpc_bios_keys.h"
 
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>

@@ -48,20 +48,20 @@ inline void decode_payload(uint16_t type, const Bytes& payload, Block& picture, 
     const uint16_t size = static_cast<uint16_t>(payload.size());
     switch (type) {
         case CHUNK_COLOR:
-            if (dac) load_dac_packets(p.far(), size);
-            store_colour_packets(p.far(), size, map.far());
+            if (dac) decode_color_to_dac(p.far(), size);
+            decode_color(p.far(), size, map.far());
             break;
         case CHUNK_LC:
-            decode_delta(p.far(), size, picture.far());
+            decode_lc(p.far(), size, picture.far());
             break;
         case CHUNK_BLACK:
-            clear_words(picture.far(), 32000);
+            decode_black(picture.far(), 32000);
             break;
         case CHUNK_BRUN:
             decode_brun(p.far(), size, picture.far(), SCREEN_HEIGHT);
             break;
         case CHUNK_COPY:
-            copy_words(p.far(), size, picture.far(), 32000);
+            decode_copy(p.far(), size, picture.far(), 32000);
             break;
         default:
             break;

@@ -169,14 +169,14 @@ TEST(DecoderBounds, WordMovesStopAtThePictureAndThePayload) {
     Screen s;
     Bytes source(64000 + 77, 0x12);
     Block big(source);
-    copy_words(big.far(), static_cast<uint16_t>(source.size()), s.picture.far(), 0xFFFF);
+    decode_copy(big.far(), static_cast<uint16_t>(source.size()), s.picture.far(), 0xFFFF);
     EXPECT_EQ(s.picture.bytes(), Bytes(64000, 0x12));
 
     Block none = Block::empty();
-    copy_words(none.far(), 0, s.picture.far(), 32000);
+    decode_copy(none.far(), 0, s.picture.far(), 32000);
     EXPECT_EQ(s.picture.bytes(), Bytes(64000, 0x12));
 
-    clear_words(s.picture.far(), 0xFFFF);
+    decode_black(s.picture.far(), 0xFFFF);
     EXPECT_EQ(s.picture.bytes(), Bytes(64000, 0));
 }
 

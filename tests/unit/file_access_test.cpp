@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "dos_file.h"
-#include "host_file.h"
+#include "platform.h"
+#include "vpc_host_file.h"
 #include "temp_file.h"
 
 using testing_pc::TempDir;
@@ -160,30 +160,4 @@ TEST(FileAccess, HandlesNotOpenedHereAreLeftAlone) {
     EXPECT_EQ(file_seek(1, 0, SEEK_FROM_CURRENT), -1);
     file_close(1);
     EXPECT_NE(fcntl(1, F_GETFD), -1);
-}
-
-TEST(FarPointers, NormalisingKeepsTheAddressWithAnOffsetBelow16) {
-    const struct {
-        uint16_t offset, segment;
-        uint16_t want_offset, want_segment;
-    } table[] = {
-        {0x0000, 0x1234, 0x0, 0x1234},
-        {0x000F, 0x1234, 0xF, 0x1234},
-        {0x0010, 0x1234, 0x0, 0x1235},
-        {0x0011, 0x1234, 0x1, 0x1235},
-        {0xC000, 0x2000, 0x0, 0x2C00},
-        {0xC00F, 0x2000, 0xF, 0x2C00},
-        {0xFFFF, 0x0000, 0xF, 0x0FFF},
-        {0xFFFF, 0x9000, 0xF, 0x9FFF},
-        {0x1234, 0xA000, 0x4, 0xA123},
-        // Past the top of the segment numbers the segment wraps, as real mode's does.
-        {0xFFFF, 0xFFFF, 0xF, 0x0FFE},
-    };
-    for (const auto& row : table) {
-        const SegOff p = normalize_far_ptr(row.offset, row.segment);
-        EXPECT_EQ(p.offset, row.want_offset) << row.offset << ":" << row.segment;
-        EXPECT_EQ(p.segment, row.want_segment) << row.offset << ":" << row.segment;
-        EXPECT_EQ((p.segment * 16u + p.offset) & 0xFFFFF,
-                  (row.segment * 16u + row.offset) & 0xFFFFF);
-    }
 }

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "dos_file.h"
+#include "platform.h"
 #include "fli_writer.h"
-#include "host_file.h"
+#include "vpc_host_file.h"
 #include "player.h"
 #include "temp_file.h"
 

@@ -1,7 +1,7 @@
 // Signals as keys, and the Linux real clock's sleep: on time, never before, and ended at once
 // by a signal (to whichever thread it comes) or by something arriving on the window's
 // connection.
-#include "signals.h"
+#include "vpc_signals.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <csignal>
 #include <thread>
 
-#include "input_wait.h"
-#include "real_clock.h"
+#include "linux_input_wait.h"
+#include "host_clock.h"
 #include "vpc.h"
 #include "vpc_keyboard.h"
 
@@ -57,10 +57,10 @@ class RealSleep : public testing::Test {
     void SetUp() override {
         vpc::keyboard_reset();
         vpc::install_signal_handlers();
-        vpc::real_clock_start();
+        host::real_clock_start();
     }
     void TearDown() override {
-        vpc::wait_for_input_on(vpc::InputWait::NONE);
+        linux_host::wait_for_input_on(linux_host::InputWait::NONE);
         vpc::signals_service();
         vpc::keyboard_reset();
         signal(SIGINT, SIG_DFL);
@@ -72,45 +72,45 @@ class RealSleep : public testing::Test {
 
 TEST_F(RealSleep, EndsNoEarlierThanItsTime) {
     for (uint64_t ns : {0 * MS, 1 * MS, 30 * MS}) {
-        const uint64_t wake = vpc::real_clock_ns() + ns;
-        vpc::real_sleep_until_ns(wake);
-        EXPECT_GE(vpc::real_clock_ns(), wake);
+        const uint64_t wake = host::real_clock_ns() + ns;
+        host::real_sleep_until_ns(wake);
+        EXPECT_GE(host::real_clock_ns(), wake);
     }
 }
 
 TEST_F(RealSleep, ASignalToAnyThreadEndsItAtOnceAndBecomesCtrlC) {
-    const uint64_t start = vpc::real_clock_ns();
+    const uint64_t start = host::real_clock_ns();
     // From another thread, which the process's signal may well be delivered to.
     std::thread other([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         kill(getpid(), SIGTERM);
     });
-    vpc::real_sleep_until_ns(start + LONG_NS);
+    host::real_sleep_until_ns(start + LONG_NS);
     other.join();
-    EXPECT_LT(vpc::real_clock_ns() - start, LONG_NS / 2);
+    EXPECT_LT(host::real_clock_ns() - start, LONG_NS / 2);
     vpc::signals_service();
     EXPECT_EQ(vpc::keys_waiting(), 1u);
     // The signal's wake-up is used up: the next sleep runs to its time.
-    const uint64_t wake = vpc::real_clock_ns() + 10 * MS;
-    vpc::real_sleep_until_ns(wake);
-    EXPECT_GE(vpc::real_clock_ns(), wake);
+    const uint64_t wake = host::real_clock_ns() + 10 * MS;
+    host::real_sleep_until_ns(wake);
+    EXPECT_GE(host::real_clock_ns(), wake);
 }
 
 TEST_F(RealSleep, TheWindowsConnectionEndsItWhenSomethingComes) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    vpc::wait_for_input_on(vpc::InputWait::FD, fds[0]);
-    const uint64_t start = vpc::real_clock_ns();
+    linux_host::wait_for_input_on(linux_host::InputWait::FD, fds[0]);
+    const uint64_t start = host::real_clock_ns();
     std::thread server([&fds] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const char byte = 0;
         EXPECT_EQ(write(fds[1], &byte, 1), 1);
     });
-    vpc::real_sleep_until_ns(start + LONG_NS);
+    host::real_sleep_until_ns(start + LONG_NS);
     server.join();
-    EXPECT_LT(vpc::real_clock_ns() - start, LONG_NS / 2);
-    EXPECT_TRUE(vpc::input_came());
-    EXPECT_FALSE(vpc::input_came());
+    EXPECT_LT(host::real_clock_ns() - start, LONG_NS / 2);
+    EXPECT_TRUE(linux_host::input_came());
+    EXPECT_FALSE(linux_host::input_came());
     close(fds[0]);
     close(fds[1]);
 }
@@ -118,11 +118,11 @@ TEST_F(RealSleep, TheWindowsConnectionEndsItWhenSomethingComes) {
 TEST_F(RealSleep, EventsAlreadyReadEndItBeforeItStarts) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    vpc::wait_for_input_on(vpc::InputWait::FD, fds[0], [] { return true; });
-    const uint64_t start = vpc::real_clock_ns();
-    vpc::real_sleep_until_ns(start + LONG_NS);
-    EXPECT_LT(vpc::real_clock_ns() - start, LONG_NS / 2);
-    EXPECT_TRUE(vpc::input_came());
+    linux_host::wait_for_input_on(linux_host::InputWait::FD, fds[0], [] { return true; });
+    const uint64_t start = host::real_clock_ns();
+    host::real_sleep_until_ns(start + LONG_NS);
+    EXPECT_LT(host::real_clock_ns() - start, LONG_NS / 2);
+    EXPECT_TRUE(linux_host::input_came());
     close(fds[0]);
     close(fds[1]);
 }

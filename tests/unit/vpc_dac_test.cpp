@@ -88,9 +88,10 @@ TEST(VirtualDac, ModeSetLoadsTheBiosPalette) {
 TEST(VirtualDac, TheScreenShowsWhatTheDecodersWrote) {
     testing_pc::TestMachine machine;
     set_mode(0x13);
-    const decoder_tests::Bytes color = {0x01, 0x00, 0x07, 0x02, 0x3F, 0x00, 0x00, 0x00, 0x3F, 0x00};
-    decoder_tests::Block payload(color);
-    load_dac_packets(payload.far(), static_cast<uint16_t>(color.size()));
+    const decoder_tests::Bytes colours = {0x01, 0x00, 0x07, 0x02, 0x3F,
+                                          0x00, 0x00, 0x00, 0x3F, 0x00};
+    decoder_tests::Block payload(colours);
+    decode_color_to_dac(payload.far(), static_cast<uint16_t>(colours.size()));
     const decoder_tests::Bytes brun = [] {
         decoder_tests::Bytes b = {0x02, 0x03, 0x07, 0xFE, 0x08, 0x07};
         b.resize(b.size() + 199, 0);
@@ -107,6 +108,22 @@ TEST(VirtualDac, TheScreenShowsWhatTheDecodersWrote) {
               (std::vector<uint8_t>{7, 7, 7, 8, 7, 0}));
     EXPECT_EQ(Rgb(shown.dac.begin() + 21, shown.dac.begin() + 27), (Rgb{63, 0, 0, 0, 63, 0}));
     EXPECT_EQ(Rgb(shown.dac.begin() + 3, shown.dac.begin() + 6), (Rgb{0, 0, 42}));
+}
+
+// A program that sets mode 13h and fails before it looks for a retrace shows nothing, however
+// long it takes: the screen stays as it was. From its first look on, pictures go out.
+TEST(VirtualDac, NothingIsShownUntilTheProgramLooksForARetrace) {
+    testing_pc::TestMachine machine;
+    set_mode(0x13);
+    for (int i = 0; i < 10; ++i) {
+        vpc::clock_advance(vpc::CLOCK_HZ / 35);
+        port_in(0x40);  // any other access lets the machine do its work
+    }
+    EXPECT_TRUE(machine.display().repaints.empty());
+    wait_vertical_retrace();
+    vpc::clock_advance(vpc::CLOCK_HZ / 35);
+    wait_vertical_retrace();
+    EXPECT_FALSE(machine.display().repaints.empty());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "machine.h"
-#include "real_clock.h"
+#include "host_clock.h"
 #include "vpc.h"
 #include "vpc_clock.h"
 #include "vpc_keyboard.h"
@@ -80,7 +80,7 @@ TEST(WebKeys, CodesGoInAsThePcKeyInThatPlace) {
         {"Digit1", false, true, false, false, 0},  // Ctrl+1: no character, as on a PC
     };
     for (const KeyCase& c : cases) {
-        EXPECT_EQ(vpc::web_key_code(c.code, c.shift, c.ctrl, c.alt, c.caps, false), c.bios)
+        EXPECT_EQ(web_host::web_key_code(c.code, c.shift, c.ctrl, c.alt, c.caps, false), c.bios)
             << c.code << " shift " << c.shift << " ctrl " << c.ctrl << " alt " << c.alt << " caps "
             << c.caps;
     }
@@ -102,7 +102,8 @@ TEST(WebKeys, TheKeypadFollowsNumLock) {
         {"NumpadX", true, 0},   {"Numpad10", true, 0},
     };
     for (const KeypadCase& c : cases) {
-        const uint16_t code = vpc::web_key_code(c.code, false, false, false, false, c.num_lock);
+        const uint16_t code =
+            web_host::web_key_code(c.code, false, false, false, false, c.num_lock);
         EXPECT_EQ(code, c.bios) << c.code << " num lock " << c.num_lock;
     }
 }
@@ -113,7 +114,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void test_press_esc() {
 
 class WebClock : public ::testing::Test {
   protected:
-    void SetUp() override { vpc::clock_use_real(); }
+    void SetUp() override { host::clock_use_real(); }
     void TearDown() override { vpc::clock_use_virtual(testing_pc::MIDDAY); }
     testing_pc::TestMachine pc_;
 };
@@ -127,7 +128,7 @@ TEST_F(WebClock, AWaitLetsTheEventLoopRunAndEndsNoEarlierThanItsTime) {
     const uint64_t start = vpc::clock_now();
     // 20 ms beyond the time the program may run ahead of the page without yielding.
     const uint64_t until =
-        start + vpc::REAL_LEAD_NS * vpc::CLOCK_HZ / 1000000000u + vpc::CLOCK_HZ / 50;
+        start + host::REAL_LEAD_NS * vpc::CLOCK_HZ / 1000000000u + vpc::CLOCK_HZ / 50;
     vpc::idle_until(until);
     EXPECT_GE(vpc::clock_now(), until);
     EXPECT_EQ(EM_ASM_INT({ return Module.turns; }), 1);
@@ -158,9 +159,9 @@ double page_ns() {
 }  // namespace
 
 TEST_F(WebClock, TimeTheBrowserSleptPastComesBackOneWaitAtATimeWithoutYielding) {
-    const uint64_t start = vpc::real_clock_ns();
-    vpc::real_sleep_until_ns(start + 100000);  // 0.1 ms: the browser is given a whole step
-    const uint64_t woke = vpc::real_clock_ns();
+    const uint64_t start = host::real_clock_ns();
+    host::real_sleep_until_ns(start + 100000);  // 0.1 ms: the browser is given a whole step
+    const uint64_t woke = host::real_clock_ns();
     const double page = page_ns();
     EXPECT_GE(woke, start + 100000);
     EXPECT_LE(static_cast<double>(woke), page);
@@ -173,11 +174,11 @@ TEST_F(WebClock, TimeTheBrowserSleptPastComesBackOneWaitAtATimeWithoutYielding) 
     });
     int waits = 0;
     for (uint64_t t = woke + 50000; static_cast<double>(t) <= page; t += 50000) {
-        vpc::real_sleep_until_ns(t);
-        EXPECT_GE(vpc::real_clock_ns(), t);
+        host::real_sleep_until_ns(t);
+        EXPECT_GE(host::real_clock_ns(), t);
         ++waits;
     }
     EXPECT_GT(waits, 0);
     EXPECT_EQ(EM_ASM_INT({ return Module.turns; }), 0);
-    EXPECT_LE(static_cast<double>(vpc::real_clock_ns()), page_ns());
+    EXPECT_LE(static_cast<double>(host::real_clock_ns()), page_ns());
 }

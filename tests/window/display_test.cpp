@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "sdl_display.h"
+#include "linux_sdl_display.h"
 #include "still_picture.h"
 #include "vpc.h"
 #include "vpc_keyboard.h"
@@ -21,10 +21,10 @@ namespace {
 struct RoadCase {
     const char* name;
     const char* render_driver;
-    vpc::Road road;
+    linux_host::Road road;
 };
-const RoadCase ROADS[] = {{"software road", "software", vpc::Road::SOFTWARE},
-                          {"OpenGL road", "opengl", vpc::Road::GPU}};
+const RoadCase ROADS[] = {{"software road", "software", linux_host::Road::SOFTWARE},
+                          {"OpenGL road", "opengl", linux_host::Road::GPU}};
 
 class OnXvfb {
   public:
@@ -78,7 +78,7 @@ std::vector<uint16_t> take_keys() {
 }
 
 // Looks at the window until the picture is on the screen; "" when it is.
-std::string picture_shown(vpc::SdlDisplay& display, const Xvfb& x, const StillPicture& p,
+std::string picture_shown(linux_host::SdlDisplay& display, const Xvfb& x, const StillPicture& p,
                           std::optional<Place> window = std::nullopt, int tolerance = 0) {
     std::string why = "no screenshot";
     eventually(3, [&] {
@@ -101,7 +101,7 @@ TEST(SdlDisplay, ShowsThePictureFullScreenCrispAt4to3WithBlackBarsOnEachRoad) {
                          std::to_string(height));
             OnXvfb on(width, height, road.render_driver);
             ASSERT_TRUE(on.x.running());
-            vpc::SdlDisplay display;
+            linux_host::SdlDisplay display;
             ASSERT_TRUE(display.open("karvelo - anim.fli"));
             EXPECT_EQ(display.road(), road.road);
             // Nothing on the screen until there is a picture.
@@ -130,7 +130,7 @@ TEST(SdlDisplay, TheBarsAreBlackAfterASizeChangeAndAfterTheWindowIsUncovered) {
         SCOPED_TRACE(road.name);
         // Bars at the sides, then above and below in a narrower window, then at the sides again.
         OnXvfb on(1280, 800, road.render_driver);
-        vpc::SdlDisplay display;
+        linux_host::SdlDisplay display;
         ASSERT_TRUE(display.open("karvelo"));
         display.show(picture.pixels.data(), picture.dac.data(), 0);
         ASSERT_EQ(picture_shown(display, on.x, picture), "");
@@ -156,9 +156,9 @@ TEST(SdlDisplay, TheBarsAreBlackAfterASizeChangeAndAfterTheWindowIsUncovered) {
 TEST(SdlDisplay, WithoutAGraphicsCardTheSoftwareRoadIsTakenAndNoGlStaysBehind) {
     OnXvfb on(1024, 768);
     ASSERT_EQ(gl_left_behind(), "");
-    vpc::SdlDisplay display;
+    linux_host::SdlDisplay display;
     ASSERT_TRUE(display.open("karvelo"));
-    EXPECT_EQ(display.road(), vpc::Road::SOFTWARE);
+    EXPECT_EQ(display.road(), linux_host::Road::SOFTWARE);
     const StillPicture picture = test_picture();
     display.show(picture.pixels.data(), picture.dac.data(), 0);
     EXPECT_EQ(picture_shown(display, on.x, picture), "");
@@ -171,9 +171,9 @@ TEST(SdlDisplay, OnA16BitScreenTheSoftwareRoadStillShowsThePicture) {
     const StillPicture picture = test_picture();
     OnXvfb on(1024, 600, "software", 16);
     ASSERT_TRUE(on.x.running());
-    vpc::SdlDisplay display;
+    linux_host::SdlDisplay display;
     ASSERT_TRUE(display.open("karvelo"));
-    EXPECT_EQ(display.road(), vpc::Road::SOFTWARE);
+    EXPECT_EQ(display.road(), linux_host::Road::SOFTWARE);
     display.show(picture.pixels.data(), picture.dac.data(), 0);
     // Five or six bits a component: each off by less than one of its steps.
     EXPECT_EQ(picture_shown(display, on.x, picture, std::nullopt, 8), "");
@@ -182,17 +182,17 @@ TEST(SdlDisplay, OnA16BitScreenTheSoftwareRoadStillShowsThePicture) {
 // The probe that runs where a graphics card may be: on Xvfb it finds Mesa drawing in software.
 TEST(SdlDisplay, TheRendererProbeSeesMesaInSoftwareAndLeavesNothingBehind) {
     OnXvfb on(640, 480);
-    const vpc::RendererReport report = vpc::probe_renderer();
+    const linux_host::RendererReport report = linux_host::probe_renderer();
     EXPECT_TRUE(report.found);
     EXPECT_EQ(report.name, "opengl");
     EXPECT_NE(report.gl_renderer, "");
-    EXPECT_EQ(vpc::road_for(report), vpc::Road::SOFTWARE) << report.gl_renderer;
+    EXPECT_EQ(linux_host::road_for(report), linux_host::Road::SOFTWARE) << report.gl_renderer;
     EXPECT_EQ(gl_left_behind(), "");
 }
 
 TEST(SdlDisplay, KeysEnterTheBufferAsBiosCodesAndModifiersAloneDoNot) {
     OnXvfb on(640, 480);
-    vpc::SdlDisplay display;
+    linux_host::SdlDisplay display;
     ASSERT_TRUE(display.open("karvelo"));
     const StillPicture picture = test_picture();
     display.show(picture.pixels.data(), picture.dac.data(), 0);
@@ -233,7 +233,7 @@ TEST(SdlDisplay, KeysEnterTheBufferAsBiosCodesAndModifiersAloneDoNot) {
 
 TEST(SdlDisplay, ClosingTheWindowPutsEscInTheBuffer) {
     OnXvfb on(640, 480);
-    vpc::SdlDisplay display;
+    linux_host::SdlDisplay display;
     ASSERT_TRUE(display.open("karvelo"));
     const StillPicture picture = test_picture();
     display.show(picture.pixels.data(), picture.dac.data(), 0);
@@ -255,11 +255,11 @@ TEST(SdlDisplay, ADriverThatShowsNothingCountsOnlyWhenAskedFor) {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     {
-        vpc::SdlDisplay display;
+        linux_host::SdlDisplay display;
         EXPECT_FALSE(display.open("karvelo"));
     }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    vpc::SdlDisplay display;
+    linux_host::SdlDisplay display;
     ASSERT_TRUE(display.open("karvelo"));
     const StillPicture picture = test_picture();
     display.show(picture.pixels.data(), picture.dac.data(), 0);

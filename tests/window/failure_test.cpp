@@ -12,7 +12,8 @@
 #include <set>
 #include <sstream>
 
-#include "error_window.h"
+#include "linux_error_dialog.h"
+#include "linux_error_window.h"
 #include "still_picture.h"
 #include "x_session.h"
 
@@ -86,7 +87,7 @@ TEST(Failures, AFileThatCannotBePlayedMapsNoWindowAndOneThatCanMapsIt) {
     EXPECT_EQ(why, "");
     kill(karvelo.pid(), SIGTERM);
     ASSERT_TRUE(karvelo.wait(10));
-    EXPECT_EQ(karvelo.status(), 0);
+    EXPECT_EQ(karvelo.status(), -SIGTERM);
     EXPECT_EQ(watch.mapped().size(), 1u);
 }
 
@@ -120,16 +121,20 @@ TEST(Failures, UnderAnAddressSpaceLimitEveryRunEndsWithAStatusAndAKnownLine) {
         SCOPED_TRACE(std::to_string(limit / 1024) + " KiB");
         MapWatch watch(x.display());
         Child karvelo({KARVELO_BINARY, files.path("still.fli")}, on_display(x), limit);
-        // Playing, it runs until stopped: stopped once its window is up.
+        // Playing, it runs until stopped: stopped once its window is up, and then it ends by
+        // the signal.
         eventually(10, [&] { return !karvelo.running() || !watch.mapped().empty(); });
         const bool mapped = !watch.mapped().empty();
-        if (karvelo.running()) kill(karvelo.pid(), SIGTERM);
+        const bool stopped = karvelo.running();
+        if (stopped) kill(karvelo.pid(), SIGTERM);
         ASSERT_TRUE(karvelo.wait(10));
-        EXPECT_TRUE(karvelo.status() == 0 || karvelo.status() == 1) << karvelo.status();
+        EXPECT_TRUE(karvelo.status() == 0 || karvelo.status() == 1 ||
+                    (stopped && karvelo.status() == -SIGTERM))
+            << karvelo.status();
         EXPECT_TRUE(known.count(karvelo.out()) == 1) << karvelo.out();
         EXPECT_EQ(karvelo.err(), "");
         seen.insert(karvelo.out());
-        if (karvelo.status() == 0 && mapped) played = true;
+        if (karvelo.status() != 1 && mapped) played = true;
         // However it ended, nothing of it is left on the screen.
         EXPECT_TRUE(top_windows(x.display()).empty());
     }
@@ -177,21 +182,6 @@ TEST(Failures, MemoryRunningOutWhileTheWindowShowsClosesItAndSaysOutOfMemory) {
 
 namespace {
 
-// The desktop entry's command for this file: its Exec line, the program's own path for
-// karvelo and the file for %f.
-std::vector<std::string> desktop_command(const std::string& file) {
-    std::ifstream entry(KARVELO_DESKTOP_ENTRY);
-    std::vector<std::string> args;
-    for (std::string line; std::getline(entry, line);) {
-        if (line.rfind("Exec=", 0) != 0) continue;
-        std::istringstream words(line.substr(5));
-        for (std::string word; words >> word;) {
-            args.push_back(word == "%f" ? file : args.empty() ? KARVELO_BINARY : word);
-        }
-    }
-    return args;
-}
-
 // The OK button's middle: up the message window's middle column from its bottom edge, the
 // first run of pixels unlike the window's own background.
 std::optional<std::pair<int, int>> button_of(const std::string& display, const WindowInfo& box) {
@@ -210,25 +200,32 @@ std::optional<std::pair<int, int>> button_of(const std::string& display, const W
 
 }  // namespace
 
+// With no window manager (Xvfb alone) and no dialog tool on PATH, karvelo's own window:
+// it takes the keyboard itself, wherever the pointer is, and Esc, Enter, Space or a click
+// closes it. A long name is wrapped to a window that fits the screen.
 TEST(Failures, FromTheDesktopEntryAFailureIsShownInAWindowThatAKeyOrAClickCloses) {
     Xvfb x(1280, 800);
     ASSERT_TRUE(x.running());
     Files files;
-    enum Dismiss { ESCAPE, RETURN, CLICK };
+    const std::string long_name = std::string(200, 'n') + ".fli";
+    enum Dismiss { ESCAPE, RETURN, SPACE, CLICK };
     const struct {
-        const char* name;
+        std::string name;
         const char* line;
         Dismiss dismiss;
     } cases[] = {
         {"missing.fli", "Can't find file\n", ESCAPE},
         {"anim.flc", "Not correct type of file\n", RETURN},
+        {long_name, "Can't find file\n", SPACE},
         {"folder.fli", "Can't find file\n", CLICK},
     };
+    std::vector<std::string> env = on_display(x);
+    env.push_back("PATH=" + files.path("no-tools"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.substr(0, 20));
         const std::vector<std::string> command = desktop_command(files.path(c.name));
         ASSERT_GE(command.size(), 2u);
-        Child karvelo(command, on_display(x));
+        Child karvelo(command, env);
         std::vector<WindowInfo> windows;
         // The message window, by its title (which may come a moment after the window).
         ASSERT_TRUE(eventually(10,
@@ -242,16 +239,18 @@ TEST(Failures, FromTheDesktopEntryAFailureIsShownInAWindowThatAKeyOrAClickCloses
         EXPECT_TRUE(karvelo.running());
 
         const WindowInfo& box = windows[0];
+        EXPECT_LE(box.width, x.width());
         if (c.dismiss == CLICK) {
             const auto button = button_of(x.display(), box);
             ASSERT_TRUE(button.has_value());
             ASSERT_TRUE(xdotool(x.display(), {"mousemove", std::to_string(button->first),
                                               std::to_string(button->second), "click", "1"}));
         } else {
-            // Without a window manager the keys go to the window under the pointer.
-            ASSERT_TRUE(xdotool(
-                x.display(), {"mousemove", std::to_string(box.x + 10), std::to_string(box.y + 10),
-                              "key", c.dismiss == ESCAPE ? "Escape" : "Return"}));
+            // The pointer away from the window: the keys go to the window that has the focus.
+            ASSERT_TRUE(xdotool(x.display(), {"mousemove", "0", "0", "key",
+                                              c.dismiss == ESCAPE   ? "Escape"
+                                              : c.dismiss == RETURN ? "Return"
+                                                                    : "space"}));
         }
         ASSERT_TRUE(karvelo.wait(10));
         EXPECT_EQ(karvelo.status(), 1);
@@ -261,26 +260,102 @@ TEST(Failures, FromTheDesktopEntryAFailureIsShownInAWindowThatAKeyOrAClickCloses
     }
 }
 
-// What the message window says: the line, and for an FLC file the flitool command that makes
-// an FLI file of it, ready to paste into a shell.
-TEST(Failures, TheMessageWindowTellsHowToMakeAnFliFileOfAnFlcFile) {
+// Where the desktop has zenity, it shows the failure: as an error, titled karvelo, the text
+// given as one argument (never through a shell, whatever the name holds), and the line
+// still on standard output alone. Here a stand-in zenity that records its arguments.
+TEST(Failures, TheDesktopsDialogToolIsGivenTheFileAndTheLineAsArguments) {
+    Xvfb x(640, 480);
+    ASSERT_TRUE(x.running());
     Files files;
-    const std::string flc = files.path("anim.flc");
-    EXPECT_EQ(vpc::error_window_text(flc, "Not correct type of file"),
-              "Not correct type of file\nThis is an FLC file. Make an FLI file of it with: "
-              "flitool convert " +
-                  flc + " " + files.path("anim.fli"));
-    // Not an FLC file, or none at all: the line alone.
-    EXPECT_EQ(vpc::error_window_text(files.path("still.fli"), "Not correct type of file"),
-              "Not correct type of file");
-    EXPECT_EQ(vpc::error_window_text(files.path("missing.flc"), "Can't find file"),
-              "Can't find file");
-    // A name a shell would split is quoted.
-    const std::string spaced = files.path("my anim's.FLC");
-    std::filesystem::copy_file(flc, spaced);
-    const std::string text = vpc::error_window_text(spaced, "Not correct type of file");
-    EXPECT_NE(text.find("flitool convert '" + files.path("my anim'\\''s.FLC") + "' '" +
-                        files.path("my anim'\\''s.fli") + "'"),
+    const std::string tools = files.path("tools");
+    std::filesystem::create_directory(tools);
+    const std::string said = files.path("said");
+    {
+        std::ofstream zenity(tools + "/zenity");
+        zenity << "#!/bin/sh\nprintf '%s\\n--\\n' \"$@\" >\"$SAID\"\necho noise\n";
+    }
+    std::filesystem::permissions(tools + "/zenity", std::filesystem::perms::owner_all);
+    // A name with a shell's specials and a byte that is no UTF-8.
+    const std::string name = files.path("$(touch gotcha) \xE9t\xE9.flc");
+    std::filesystem::copy_file(files.path("anim.flc"), name);
+    std::vector<std::string> env = on_display(x);
+    env.push_back("PATH=" + tools + ":/usr/bin:/bin");
+    env.push_back("SAID=" + said);
+    env.push_back("LANG=C");
+    Child karvelo(desktop_command(name), env);
+    ASSERT_TRUE(karvelo.wait(10));
+    EXPECT_EQ(karvelo.status(), 1);
+    EXPECT_EQ(karvelo.out(), "Not correct type of file\n");
+    std::ifstream in(said);
+    std::vector<std::string> args;
+    std::string arg;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "--") {
+            args.push_back(arg);
+            arg.clear();
+        } else {
+            arg += (arg.empty() ? "" : "\n") + line;
+        }
+    }
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[0], "--error");
+    EXPECT_EQ(args[1], "--title=karvelo");
+    const std::string text = linux_host::error_window_text(name, "Not correct type of file");
+    EXPECT_EQ(args.back(), "--text=" + text);
+    EXPECT_NE(text.find(files.path("$(touch gotcha) \\xE9t\\xE9.flc\nNot correct type of file")),
               std::string::npos)
         << text;
+    EXPECT_FALSE(std::filesystem::exists("gotcha"));
+}
+
+// What the message window says: the file's name, the line, and for an FLC file the flitool
+// command that makes an FLI file of it, ready to paste into a shell.
+TEST(Failures, TheMessageWindowNamesTheFileAndTellsHowToMakeAnFliFileOfAnFlcFile) {
+    Files files;
+    const std::string flc = files.path("anim.flc");
+    EXPECT_EQ(linux_host::error_window_text(flc, "Not correct type of file"),
+              flc + "\nNot correct type of file\n\nThis is an FLC file. Make an FLI file of it "
+                    "with:\nflitool convert " +
+                  flc + " " + files.path("anim.fli"));
+    // Not an FLC file, or none at all: the name and the line.
+    EXPECT_EQ(linux_host::error_window_text(files.path("still.fli"), "Not correct type of file"),
+              files.path("still.fli") + "\nNot correct type of file");
+    EXPECT_EQ(linux_host::error_window_text(files.path("missing.flc"), "Can't find file"),
+              files.path("missing.flc") + "\nCan't find file");
+    // A name a shell would split is quoted; one with bytes that are no text is spelled out
+    // for bash, and shown with those bytes as \xNN.
+    const struct {
+        std::string name;
+        std::string shown;
+        std::string quoted;
+    } names[] = {
+        {"my anim's.FLC", "my anim's.FLC", "'" + files.path("my anim'\\''s.FLC") + "' '" +
+                                               files.path("my anim'\\''s.fli") + "'"},
+        {"\xE9t\xE9 \\.flc", "\\xE9t\\xE9 \\.flc",
+         "$'" + files.path("\\xE9t\\xE9 \\\\.flc") + "' $'" + files.path("\\xE9t\\xE9 \\\\.fli") +
+             "'"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.shown);
+        const std::string path = files.path(n.name);
+        std::filesystem::copy_file(flc, path);
+        const std::string text = linux_host::error_window_text(path, "Not correct type of file");
+        EXPECT_EQ(text.substr(0, text.find('\n')), files.path(n.shown));
+        EXPECT_NE(text.find("flitool convert " + n.quoted), std::string::npos) << text;
+    }
+}
+
+// The window's lines: a name longer than a line is cut where it must be and loses nothing.
+TEST(Failures, TheOwnWindowWrapsLongNamesWithoutLosingACharacter) {
+    const std::string name = "/home/user/" + std::string(150, 'x') + "/caf\xC3\xA9" " anim.fli";
+    const auto lines = linux_host::dialog_lines(name + "\nCan't find file", 60);
+    std::string joined;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size() - (line.find("\xC3") != std::string::npos ? 1 : 0), 60u) << line;
+        joined += line;
+    }
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.back(), "Can't find file");
+    // Cut inside the name, where it has no space near the end of a line: nothing is lost.
+    EXPECT_EQ(joined, name + "Can't find file");
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "still_picture.h"
 #include "x_session.h"
@@ -107,6 +108,8 @@ TEST(Program, ShowsTheFirstFrameFullScreenAndAKeyEndsItSilently) {
     EXPECT_TRUE(top_windows(x.display()).empty());
 }
 
+// Closing the window is a key as any other (status 0); a stop signal stops playback the same
+// way, the window gone, and then the program ends by that signal, as shells expect.
 TEST(Program, ClosingTheWindowAndStopSignalsEndItSilently) {
     enum Way { CLOSE, SIGINT_SENT, SIGTERM_SENT };
     for (Way way : {CLOSE, SIGINT_SENT, SIGTERM_SENT}) {
@@ -131,11 +134,46 @@ TEST(Program, ClosingTheWindowAndStopSignalsEndItSilently) {
                 break;
         }
         ASSERT_TRUE(karvelo.wait(10));
-        EXPECT_EQ(karvelo.status(), 0);
+        EXPECT_EQ(karvelo.status(), way == CLOSE ? 0 : way == SIGINT_SENT ? -SIGINT : -SIGTERM);
         EXPECT_EQ(karvelo.out(), "");
         EXPECT_EQ(karvelo.err(), "");
         EXPECT_TRUE(top_windows(x.display()).empty());
     }
+}
+
+// Files opened together from a file manager: one karvelo each, from the desktop entry. The
+// second waits, showing nothing, while the first plays; the first's key lets it play.
+TEST(Program, DesktopLaunchesPlayOneAfterAnother) {
+    Xvfb x(640, 480);
+    ASSERT_TRUE(x.running());
+    StillFile file;
+    const std::string runtime = std::filesystem::path(file.path()).parent_path() / "run";
+    ASSERT_TRUE(std::filesystem::create_directory(runtime));
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    std::vector<std::string> env = on_display(x);
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+
+    Child first(desktop_command(file.path()), env);
+    ASSERT_EQ(picture_shown(x, file.picture), "") << first.out() << first.err();
+    MapWatch watch(x.display());
+    ASSERT_TRUE(watch.ok());
+    Child second(desktop_command(file.path()), env);
+    // However long it is given, it shows nothing while the first plays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(second.running());
+    EXPECT_TRUE(watch.mapped().empty());
+
+    ASSERT_TRUE(xdotool(x.display(), {"key", "space"}));
+    ASSERT_TRUE(first.wait(10));
+    EXPECT_EQ(first.status(), 0);
+    ASSERT_TRUE(eventually(10, [&] { return !watch.mapped().empty(); }));
+    EXPECT_EQ(picture_shown(x, file.picture), "");
+    EXPECT_TRUE(second.running());
+    ASSERT_TRUE(xdotool(x.display(), {"key", "space"}));
+    ASSERT_TRUE(second.wait(10));
+    EXPECT_EQ(second.status(), 0);
+    EXPECT_EQ(first.out() + second.out(), "");
+    EXPECT_TRUE(top_windows(x.display()).empty());
 }
 
 TEST(Program, WithoutAnyDisplaySaysThereIsNoVga) {

@@ -13,7 +13,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 extern char** environ;
 
@@ -306,6 +308,19 @@ std::string Child::out() {
 std::string Child::err() {
     drain();
     return err_;
+}
+
+std::vector<std::string> desktop_command(const std::string& file) {
+    std::ifstream entry(KARVELO_DESKTOP_ENTRY);
+    std::vector<std::string> args;
+    for (std::string line; std::getline(entry, line);) {
+        if (line.rfind("Exec=", 0) != 0) continue;
+        std::istringstream words(line.substr(5));
+        for (std::string word; words >> word;) {
+            args.push_back(word == "%f" ? file : args.empty() ? KARVELO_BINARY : word);
+        }
+    }
+    return args;
 }
 
 }  // namespace window_test

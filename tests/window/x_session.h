@@ -116,6 +116,10 @@ class Child {
     void drain();
 };
 
+// The desktop entry's command for this file: its Exec line, with this build's karvelo for
+// karvelo and the file for %f.
+std::vector<std::string> desktop_command(const std::string& file);
+
 // Polls `condition` every few milliseconds for at most `seconds`.
 template <typename Condition>
 bool eventually(double seconds, Condition condition) {

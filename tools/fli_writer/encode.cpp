@@ -7,13 +7,14 @@
 #include <string>
 
 #include "fli_writer.h"
+#include "screen.h"
 
 namespace fli_writer {
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 200;
-constexpr size_t PICTURE_BYTES = WIDTH * HEIGHT;
+constexpr int WIDTH = SCREEN_WIDTH;
+constexpr int HEIGHT = SCREEN_HEIGHT;
+constexpr size_t PICTURE_BYTES = SCREEN_BYTES;
 constexpr size_t PALETTE_BYTES = 768;
 constexpr int MAX_PACKETS = 255;
 

@@ -5,9 +5,8 @@
 // harness with the hand-written decoder of bench/dos/ makes FLOOR.COM, so that both are timed
 // alike.
 #include "decode_held.h"
-#include "dos_file.h"
-#include "karvelo.h"
 #include "platform.h"
+#include "karvelo.h"
 #include "player.h"
 #include "test_io.h"
 #include "video_mode.h"
@@ -25,7 +24,7 @@ HeldFrame held[MAX_FRAMES];
 
 uint32_t bios_ticks() {
     IntRegs regs = {};
-    call_interrupt(0x1A, &regs, &regs);
+    call_interrupt(INT_TIME_BIOS, &regs, &regs);
     return (static_cast<uint32_t>(regs.cx) << 16) | regs.dx;
 }
 
@@ -83,13 +82,7 @@ int karvelo_main(int argc, char** argv) {
         return 1;
     }
 
-    ScreenDesc screen = {0,
-                         0,
-                         SCREEN_WIDTH,
-                         SCREEN_HEIGHT,
-                         SCREEN_WIDTH,
-                         far_video_memory(),
-                         far_from_near(player_colour_map)};
+    ScreenDesc screen = {SCREEN_HEIGHT, far_video_memory(), far_from_near(player_colour_map)};
     const int32_t count = parse_number(argv[2]);
     const uint16_t mode = video_get_mode();
     video_set_mode(MODE_VGA_256);

@@ -23,8 +23,8 @@ bool write_dump(const char* path) {
     const uint16_t past = static_cast<uint16_t>(0x10000 - SCREEN_BYTES);
     written = test_write(handle, far_advance(far_video_memory(), SCREEN_BYTES), past) && written;
     uint8_t dac[COLOUR_MAP_BYTES];
-    port_out(0x3C7, 0);
-    for (uint16_t i = 0; i < COLOUR_MAP_BYTES; ++i) dac[i] = port_in(0x3C9);
+    port_out(PORT_DAC_READ_INDEX, 0);
+    for (uint16_t i = 0; i < COLOUR_MAP_BYTES; ++i) dac[i] = port_in(PORT_DAC_DATA);
     written = test_write(handle, far_from_near(dac), COLOUR_MAP_BYTES) && written;
     written = test_write(handle, far_from_near(player_colour_map), COLOUR_MAP_BYTES) && written;
     test_close(handle);

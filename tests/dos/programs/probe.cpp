@@ -51,17 +51,17 @@ const uint8_t GATE_CHECK_VECTOR = 0x60;
 
 bool check_gate() {
     IntRegs regs = {};
-    regs.ax = reg_word(0x35, GATE_CHECK_VECTOR);
-    call_interrupt(0x21, &regs, &regs);
+    regs.ax = reg_word(DOS_GET_VECTOR, GATE_CHECK_VECTOR);
+    call_interrupt(INT_DOS, &regs, &regs);
     const uint16_t old_offset = regs.bx;
     const uint16_t old_segment = regs.es;
 
     const FarPtr handler = far_from_near(gate_check_handler);
     regs = IntRegs{};
-    regs.ax = reg_word(0x25, GATE_CHECK_VECTOR);
+    regs.ax = reg_word(DOS_SET_VECTOR, GATE_CHECK_VECTOR);
     regs.dx = handler.offset;
     regs.ds = handler.segment;
-    call_interrupt(0x21, &regs, &regs);
+    call_interrupt(INT_DOS, &regs, &regs);
 
     const IntRegs in = {0x0102, 0x0304, 0x0506, 0x0708, 0x090A, 0x0B0C, 0x2345, 0x3456};
     IntRegs out = in;
@@ -71,15 +71,15 @@ bool check_gate() {
                     out.ds == 0x3456 && out.es == 0x2345;
 
     regs = IntRegs{};
-    regs.ax = reg_word(0x25, GATE_CHECK_VECTOR);
+    regs.ax = reg_word(DOS_SET_VECTOR, GATE_CHECK_VECTOR);
     regs.dx = old_offset;
     regs.ds = old_segment;
-    call_interrupt(0x21, &regs, &regs);
+    call_interrupt(INT_DOS, &regs, &regs);
     // Carry clear: the same gate, now through DOS, reports success as such.
     regs = IntRegs{};
-    regs.ax = 0x3000;
+    regs.ax = reg_word(DOS_VERSION, 0);
     const bool dos_ok =
-        (call_interrupt(0x21, &regs, &regs) & FLAG_CARRY) == 0 && reg_low(regs.ax) >= 3;
+        (call_interrupt(INT_DOS, &regs, &regs) & FLAG_CARRY) == 0 && reg_low(regs.ax) >= 3;
     return ok && dos_ok;
 }
 
@@ -103,8 +103,9 @@ int check_far() {
     if (far_is_null(a) || far_is_null(b)) return failed;
 
     // 1..: fills stop exactly at their count, at both ends of a whole segment.
-    far_fill_bytes(a, 0x11, 65535);
-    far_fill_bytes(far_advance(a, 3), 0x5A, 1000);
+    far_fill_words(a, 0x1111, 32767);
+    far_write8(a, 65534, 0x11);
+    far_fill_words(far_advance(a, 3), 0x5A5A, 500);
     expect(far_read8(a, 2) == 0x11 && far_read8(a, 3) == 0x5A && far_read8(a, 1002) == 0x5A &&
            far_read8(a, 1003) == 0x11 && far_read8(a, 65534) == 0x11);
     far_fill_words(far_advance(a, 64000), 0xA1B2, 700);
@@ -121,12 +122,12 @@ int check_far() {
     const FarPtr odd = far_advance(FarPtr{5, a.segment}, 0xFFF0);
     expect(odd.offset == 5 && odd.segment == a.segment + 0xFFF);
 
-    // Moves between blocks, byte and word, and out to near data.
-    far_copy_bytes(far_advance(b, 1), far_advance(a, 40000), 255);
-    expect(far_read8(b, 0) != 0x33 && far_read8(b, 1) == 0x33 && far_read8(b, 255) == (254 ^ 0x33));
+    // Moves between blocks, to an odd offset too, and out to near data.
+    far_copy_words(far_advance(b, 1), far_advance(a, 40000), 127);
+    expect(far_read8(b, 0) != 0x33 && far_read8(b, 1) == 0x33 && far_read8(b, 254) == (253 ^ 0x33));
     far_copy_words(b, far_advance(a, 40000), 128);
     expect(far_read8(b, 0) == 0x33 && far_read8(b, 255) == (255 ^ 0x33));
-    far_copy_to_near(near_bytes, far_advance(b, 16), 64);
+    far_copy_words(far_from_near(near_bytes), far_advance(b, 16), 32);
     bool near_ok = true;
     for (uint16_t i = 0; i < 64; ++i) near_ok = near_ok && near_bytes[i] == ((16 + i) ^ 0x33);
     expect(near_ok);
@@ -146,14 +147,12 @@ int check_far() {
     return failed;
 }
 
-const uint8_t KEYBOARD_BIOS = 0x16;
-
 void push_keys(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         IntRegs regs = {};
         regs.ax = 0x0500;
         regs.cx = static_cast<uint16_t>(parse_number(argv[i]));
-        call_interrupt(KEYBOARD_BIOS, &regs, &regs);
+        call_interrupt(INT_KEYBOARD_BIOS, &regs, &regs);
     }
 }
 
@@ -161,9 +160,9 @@ void show_keys() {
     for (;;) {
         IntRegs regs = {};
         regs.ax = 0x1100;
-        if (call_interrupt(KEYBOARD_BIOS, &regs, &regs) & FLAG_ZERO) break;
+        if (call_interrupt(INT_KEYBOARD_BIOS, &regs, &regs) & FLAG_ZERO) break;
         regs.ax = 0x1000;
-        call_interrupt(KEYBOARD_BIOS, &regs, &regs);
+        call_interrupt(INT_KEYBOARD_BIOS, &regs, &regs);
         write_number("key", regs.ax);
     }
 }

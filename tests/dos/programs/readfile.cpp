@@ -2,9 +2,8 @@
 // file_transfer and checks each against the test pattern, whose byte i is
 // (i + 3 * (i >> 8) + 5 * (i >> 16)) mod 256: a piece landing a paragraph or a segment off
 // shows.
-#include "dos_file.h"
-#include "karvelo.h"
 #include "platform.h"
+#include "karvelo.h"
 #include "test_io.h"
 
 namespace {

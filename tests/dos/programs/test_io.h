@@ -42,37 +42,37 @@ inline int32_t parse_number(const char* text) {
 inline uint16_t test_create(const char* path) {
     IntRegs regs = {};
     const FarPtr name = far_from_near(path);
-    regs.ax = 0x3C00;
+    regs.ax = reg_word(DOS_CREATE, 0);
     regs.dx = name.offset;
     regs.ds = name.segment;
-    if (call_interrupt(0x21, &regs, &regs) & FLAG_CARRY) return 0;
+    if (call_interrupt(INT_DOS, &regs, &regs) & FLAG_CARRY) return 0;
     return regs.ax;
 }
 
 // Writes `count` bytes from `data`; true when all were written.
 inline bool test_write(uint16_t handle, FarPtr data, uint16_t count) {
     IntRegs regs = {};
-    regs.ax = 0x4000;
+    regs.ax = reg_word(DOS_WRITE, 0);
     regs.bx = handle;
     regs.cx = count;
     regs.dx = data.offset;
     regs.ds = data.segment;
-    return (call_interrupt(0x21, &regs, &regs) & FLAG_CARRY) == 0 && regs.ax == count;
+    return (call_interrupt(INT_DOS, &regs, &regs) & FLAG_CARRY) == 0 && regs.ax == count;
 }
 
 inline void test_close(uint16_t handle) {
     IntRegs regs = {};
-    regs.ax = 0x3E00;
+    regs.ax = reg_word(DOS_CLOSE, 0);
     regs.bx = handle;
-    call_interrupt(0x21, &regs, &regs);
+    call_interrupt(INT_DOS, &regs, &regs);
 }
 
 // A DOS block of `paragraphs` x 16 bytes at offset 0; a null pointer when none is free.
 inline FarPtr test_big_block(uint16_t paragraphs) {
     IntRegs regs = {};
-    regs.ax = 0x4800;
+    regs.ax = reg_word(DOS_ALLOCATE, 0);
     regs.bx = paragraphs;
-    if (call_interrupt(0x21, &regs, &regs) & FLAG_CARRY) return far_null();
+    if (call_interrupt(INT_DOS, &regs, &regs) & FLAG_CARRY) return far_null();
     return FarPtr{0, regs.ax};
 }
 

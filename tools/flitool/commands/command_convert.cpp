@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "commands/commands.h"
 #include "commands/options.h"
@@ -14,6 +15,7 @@
 #include "tool_error.h"
 #include "write/atomic_file.h"
 #include "write/output_guard.h"
+#include "write/standard_stream.h"
 
 const char* const CONVERT_HELP =
     "usage: flitool convert IN OUT.fli [OPTIONS]\n"
@@ -22,11 +24,12 @@ const char* const CONVERT_HELP =
     "colour values) or of an FLI file (to repair or re-encode it). 320x200 frames keep\n"
     "their pixels; other sizes are fitted to the screen as flitool make fits pictures.\n"
     "Colour values become 6-bit VGA values (v >> 2). An FLI keeps its speed; an FLC's\n"
-    "milliseconds, the header's or a frame's own, are kept to within a step (1/70 s) by\n"
-    "the speed and empty frames. A frame cut short by the end of the file is read when its\n"
-    "chunks are whole; a file cut inside a frame gives the whole frames before it.\n"
+    "milliseconds, the header's or a frame's own, are kept to within a step (karvelo's\n"
+    "13.95 ms) by the speed and empty frames. A frame cut short by the end of the file is\n"
+    "read when its chunks are whole; a file cut inside a frame gives the whole frames\n"
+    "before it. IN may be - for standard input, OUT.fli - for standard output.\n"
     "\n"
-    "  --speed N, --fps N, --fill, --stretch, --force   as for flitool make\n"
+    "  --speed N, --fps N, --delay MS, --clock C, --fill, --stretch, --force, --quiet\n"
     "  --colors N, --palette FILE, --dither METHOD, --filter NAME, --background COLOR\n"
     "              as for flitool make\n";
 
@@ -61,7 +64,10 @@ int command_convert(const Args& args) {
         throw ToolError("convert takes a file and an output file (see flitool convert --help)");
     const std::string& in = line.operands[0];
     const std::string& out = line.operands[1];
-    check_output(out, {in}, line.force, "convert");
+    if (is_standard_stream(out))
+        check_standard_output("the FLI file");
+    else
+        check_output(out, {in}, line.force, "convert");
 
     std::vector<uint8_t> bytes = read_file_bytes(in);  // names the file where it fails
     FlcReader reader = [&] {
@@ -75,9 +81,11 @@ int command_convert(const Args& args) {
     // An FLI keeps its speed; an FLC's milliseconds, the header's or a frame's own, are kept
     // as delays, each picture within a step of its time.
     const bool fli = h.magic != FLC_MAGIC;
-    if (!line.build.speed && fli) line.build.speed = std::max<int16_t>(h.fli_speed, 0);
+    if (!line.build.speed && !line.build.delay_ms && fli)
+        line.build.speed = std::max<int16_t>(h.fli_speed, 0);
     AnimationBuilder builder(line.build);
     std::string lost;
+    std::optional<AnimationBuilder::Frame> latest;  // the latest frame that holds its picture
     {
         Progress progress("reading frames");
         try {
@@ -89,7 +97,12 @@ int command_convert(const Args& args) {
                         reader.frame_delay_ms() > 0 ? reader.frame_delay_ms() : h.ms_per_frame;
                     p.delay_ms = ms <= 0 ? 0 : static_cast<int>(std::lround(ms));
                 }
-                builder.add(std::move(p));
+                // A frame that looks as the one before is only its delay: an unchanging
+                // file is stored as one frame.
+                AnimationBuilder::Frame f =
+                    builder.prepare(std::move(p), latest ? &*latest : nullptr);
+                if (!f.same) latest = f;
+                builder.add(std::move(f));
             }
         } catch (const ToolError& e) {
             // A file cut inside a frame gives the whole frames before it.
@@ -101,15 +114,17 @@ int command_convert(const Args& args) {
         }
     }
     for (const std::string& w : reader.warnings())
-        if (w.rfind("frame ", 0) == 0)
-            std::fprintf(stderr, "flitool: warning: %s: %s\n", in.c_str(), w.c_str());
+        if (w.rfind("frame ", 0) == 0) warn(in + ": " + w);
     if (!lost.empty())
-        std::fprintf(stderr, "flitool: warning: %s: %s; %s before it %s converted\n", in.c_str(),
-                     lost.c_str(),
-                     reader.frames_read() == 1
-                         ? "the 1 whole frame"
-                         : ("the " + std::to_string(reader.frames_read()) + " whole frames").c_str(),
-                     reader.frames_read() == 1 ? "is" : "are");
-    write_file_atomically(out, builder.encode(line.build.speed.value_or(0)));
+        warn(in + ": " + lost + "; " +
+             (reader.frames_read() == 1
+                  ? std::string("the 1 whole frame before it is converted")
+                  : "the " + std::to_string(reader.frames_read()) +
+                        " whole frames before it are converted"));
+    const std::vector<uint8_t> file = builder.encode(line.build.speed.value_or(0));
+    if (is_standard_stream(out))
+        write_standard_output(file);
+    else
+        write_file_atomically(out, file);
     return 0;
 }

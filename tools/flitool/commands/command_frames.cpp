@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "commands/commands.h"
-#include "dos_file.h"
+#include "platform.h"
 #include "inspect/offscreen_screen.h"
 #include "parallel.h"
 #include "picture.h"
@@ -21,8 +21,9 @@ const char* const FRAMES_HELP =
     "Writes the frames of one pass (frames 1 to N) as 320x200 paletted PNG files named\n"
     "frame_0001.png onward into OUTDIR (made if missing), so that flitool make OUTDIR/*.png\n"
     "makes the same animation again, at the same speed (each file keeps it in a text chunk,\n"
-    "\"FLI speed\"). Frames are decoded exactly as the player decodes them; 6-bit colour\n"
-    "values v are widened to (v << 2) | (v >> 4).\n"
+    "\"FLI speed\"). Frames are decoded exactly as the player decodes them, from the VGA\n"
+    "BIOS's mode 13h palette as karvelo starts from it; 6-bit colour values v are widened\n"
+    "to (v << 2) | (v >> 4).\n"
     "\n"
     "  --ring    also write the ring frame, which leads back to frame 1, as frame N+1\n"
     "  --force   first remove the frame_*.png files OUTDIR already holds (otherwise such a\n"
@@ -143,6 +144,7 @@ int command_frames(const Args& args) {
     std::vector<uint8_t> pixels(SCREEN_BYTES, 0);
     uint8_t colours[COLOUR_MAP_BYTES] = {};
     ScreenDesc screen = offscreen_screen(pixels.data(), colours);
+    load_mode_13h_palette(colours);
 
     const int pass = animation.header.frames > 0 ? animation.header.frames : 1;
     const int written = pass + (ring && animation.header.frames > 0 ? 1 : 0);

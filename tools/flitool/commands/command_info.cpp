@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-
 #include <map>
+#include <optional>
+#include <sstream>
 
 #include "commands/commands.h"
 #include "encode/speed.h"
@@ -20,6 +20,7 @@
 #include "read/flc_reader.h"
 #include "read/source_picture.h"
 #include "tool_error.h"
+#include "write/standard_stream.h"
 
 const char* const INFO_HELP =
     "usage: flitool info [--frames] FILE.fli\n"
@@ -28,6 +29,8 @@ const char* const INFO_HELP =
     "ring frame), their chunks by type with counts and bytes, the largest frame, and a\n"
     "warning for each thing the player would refuse or clip. Exits with status 1 when the\n"
     "player would refuse the file; an FLC file is summed up and pointed to flitool convert.\n"
+    "Times are given in karvelo's step of 13.95 ms (71.7 a second) and at the format's\n"
+    "nominal 1/70 s, which other players keep. FILE may be - for standard input.\n"
     "\n"
     "  --frames   list every frame with its size and chunks\n";
 
@@ -44,7 +47,7 @@ struct Screen {
     std::array<uint8_t, COLOUR_MAP_BYTES> colours{};
     ScreenDesc desc = offscreen_screen(pixels.data(), colours.data());
 
-    Screen() = default;
+    Screen() { load_mode_13h_palette(colours.data()); }
     Screen(const Screen&) = delete;
 };
 
@@ -103,6 +106,25 @@ std::string speed_text(double ms) {
     return text;
 }
 
+// A speed in karvelo's step and in the format's nominal 1/70 s, which other players keep.
+std::string fli_speed_text(int16_t speed) {
+    if (speed <= 0) return "back to back";
+    char text[120];
+    std::snprintf(text, sizeof text, "%.2f ms a frame in karvelo, %.2f ms at the nominal 1/70 s",
+                  speed * SPEED_STEP_MS, speed * NOMINAL_STEP_MS);
+    return text;
+}
+
+// How long a pass of `frames` frames lasts (the ring frame takes frame 1's place).
+std::string pass_text(int16_t speed, int frames) {
+    char text[120];
+    const int n = frames > 0 ? frames : 1;
+    std::snprintf(text, sizeof text, "%.3f s in karvelo, %.3f s at 1/70 s (%d frame%s)",
+                  n * std::max<int16_t>(speed, 0) * SPEED_STEP_MS / 1000,
+                  n * std::max<int16_t>(speed, 0) * NOMINAL_STEP_MS / 1000, n, n == 1 ? "" : "s");
+    return text;
+}
+
 void print_chunks(const std::map<uint16_t, ChunkTotal>& chunks, const char* (*name_of)(uint16_t)) {
     const char* label = "  chunks     ";
     if (chunks.empty()) std::printf("%snone\n", label);
@@ -115,39 +137,30 @@ void print_chunks(const std::map<uint16_t, ChunkTotal>& chunks, const char* (*na
     }
 }
 
-// One frame as the player reads it: prints it and decodes it into `screen`.
-std::optional<Refusal> show_frame(std::ifstream& in, long long file_size, int number,
-                                  const char* label, Screen& screen, Findings& found) {
+// A frame's header and data as the player reads them; a refusal where it would stop.
+std::optional<Refusal> read_frame_data(std::istream& in, long long file_size,
+                                       const std::string& name, FrameHeader* frame,
+                                       std::vector<uint8_t>* data, Findings& found) {
     const long long at = in.tellg();
     uint8_t head[FRAME_HEADER_SIZE];
     in.read(reinterpret_cast<char*>(head), sizeof head);
     const std::streamsize got = in.gcount();
-    if (got == 0)
-        return Refusal{ST_TOO_SHORT,
-                       "the file ends before " + std::string(label) + " " + std::to_string(number)};
-    if (got < FRAME_HEADER_SIZE)
-        return Refusal{ST_TOO_SHORT, std::string(label) + " " + std::to_string(number) +
-                                         ": its header is cut short"};
-    FrameHeader frame;
-    decode_frame_header(head, &frame);
-    const std::string name = std::string(label) + " " + std::to_string(number);
+    if (got == 0) return Refusal{ST_TOO_SHORT, "the file ends before " + name};
+    if (got < FRAME_HEADER_SIZE) return Refusal{ST_TOO_SHORT, name + ": its header is cut short"};
+    decode_frame_header(head, frame);
     found.where = name;
     found.listing("%s at %lld: %lu bytes, %d chunk%s\n", name.c_str(), at,
-                  static_cast<unsigned long>(frame.size), frame.chunks,
-                  frame.chunks == 1 ? "" : "s");
-    if (frame.size > found.largest) {
-        found.largest = frame.size;
+                  static_cast<unsigned long>(frame->size), frame->chunks,
+                  frame->chunks == 1 ? "" : "s");
+    if (frame->size > found.largest) {
+        found.largest = frame->size;
         found.largest_name = name;
     }
-    if (frame.magic != FRAME_MAGIC)
-        return Refusal{ST_DAMAGED, name + ": magic " + hex(frame.magic) + ", not F1FAh"};
-    const int64_t data_size = static_cast<int64_t>(frame.size) - FRAME_HEADER_SIZE;
+    if (frame->magic != FRAME_MAGIC)
+        return Refusal{ST_DAMAGED, name + ": magic " + hex(frame->magic) + ", not F1FAh"};
+    const int64_t data_size = static_cast<int64_t>(frame->size) - FRAME_HEADER_SIZE;
     if (data_size < 0)
         return Refusal{ST_TOO_SHORT, name + ": its size is below its own 16-byte header"};
-    if (data_size == 0) {
-        if (frame.chunks > 0) found.warn("the frame is empty, its chunk count is not used");
-        return std::nullopt;
-    }
     if (data_size > 0xFFFF)
         return Refusal{ST_DAMAGED, name + ": " + std::to_string(data_size) +
                                        " bytes of data, more than the player's 65535"};
@@ -156,10 +169,14 @@ std::optional<Refusal> show_frame(std::ifstream& in, long long file_size, int nu
                                          std::to_string(file_size - at - FRAME_HEADER_SIZE) +
                                          " of its " + std::to_string(data_size) +
                                          " bytes of data are in the file"};
-    std::vector<uint8_t> data(static_cast<size_t>(data_size));
-    in.read(reinterpret_cast<char*>(data.data()), data_size);
+    data->resize(static_cast<size_t>(data_size));
+    in.read(reinterpret_cast<char*>(data->data()), data_size);
     if (in.gcount() != data_size) return Refusal{ST_TOO_SHORT, name + ": cannot read its data"};
+    return std::nullopt;
+}
 
+// The frame's chunks as the player walks them, each listed and checked.
+void walk_chunks(const FrameHeader& frame, const std::vector<uint8_t>& data, Findings& found) {
     size_t offset = 0;
     for (int c = 0; c < frame.chunks; ++c) {
         if (offset + CHUNK_HEADER_SIZE > data.size()) {
@@ -197,6 +214,20 @@ std::optional<Refusal> show_frame(std::ifstream& in, long long file_size, int nu
         }
         offset += step;
     }
+}
+
+// One frame as the player reads it: prints it and decodes it into `screen`.
+std::optional<Refusal> show_frame(std::istream& in, long long file_size, const std::string& name,
+                                  Screen& screen, Findings& found) {
+    FrameHeader frame;
+    std::vector<uint8_t> data;
+    if (std::optional<Refusal> refusal = read_frame_data(in, file_size, name, &frame, &data, found))
+        return refusal;
+    if (data.empty()) {
+        if (frame.chunks > 0) found.warn("the frame is empty, its chunk count is not used");
+        return std::nullopt;
+    }
+    walk_chunks(frame, data, found);
     decode_chunks(&screen.desc, &frame, far_from_near(data.data()), 0);
     return std::nullopt;
 }
@@ -254,38 +285,61 @@ void describe_flc(const std::string& path, const std::vector<uint8_t>& bytes) {
                     path + " OUT.fli");
 }
 
-}  // namespace
-
-int command_info(const Args& args) {
-    Findings found;
+// The options and the one file: its name, or - for standard input.
+std::string info_operand(const Args& args, Findings* found) {
     std::vector<std::string> operands;
     for (const std::string& a : args) {
         if (a == "--frames")
-            found.list_frames = true;
+            found->list_frames = true;
         else if (a.size() > 1 && a[0] == '-')
             throw ToolError("unknown option '" + a + "' (see flitool info --help)");
         else
             operands.push_back(a);
     }
     if (operands.size() != 1) throw ToolError("info takes one file (see flitool info --help)");
-    const std::string& path = operands[0];
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-        throw ToolError(path + ": is a folder, not a file");
-    if (!in) throw ToolError(path + ": " + reason_and_way(errno));
-    in.seekg(0, std::ios::end);
-    const long long file_size = in.tellg();
-    in.seekg(0);
+    return operands[0];
+}
 
-    uint8_t raw[ANIM_HEADER_SIZE] = {};
+// The file to read: a file opened, or standard input read whole.
+struct InfoInput {
+    std::ifstream file;
+    std::istringstream piped;
+    std::istream* in = nullptr;
+    long long size = 0;
+
+    explicit InfoInput(const std::string& path) {
+        if (is_standard_stream(path)) {
+            const std::vector<uint8_t> bytes = read_standard_input();
+            piped.str(std::string(bytes.begin(), bytes.end()));
+            in = &piped;
+            size = static_cast<long long>(bytes.size());
+            return;
+        }
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored))
+            throw ToolError(path + ": is a folder, not a file");
+        file.open(path, std::ios::binary);
+        if (!file) throw ToolError(path + ": " + reason_and_way(errno));
+        file.seekg(0, std::ios::end);
+        size = file.tellg();
+        file.seekg(0);
+        in = &file;
+    }
+};
+
+// The header, read and told; throws ToolError for a file that is not an FLI (an FLC is
+// summed up first).
+AnimHeader read_info_header(const std::string& path, InfoInput& input) {
+    std::istream& in = *input.in;
+    uint8_t raw[ANIM_HEADER_SIZE];
     in.read(reinterpret_cast<char*>(raw), sizeof raw);
-    // A picture is named as one, however small.
-    if (const char* picture = picture_kind(raw, static_cast<size_t>(in.gcount())))
+    const std::streamsize got = in.gcount();
+    if (const char* picture = picture_kind(raw, static_cast<size_t>(got)))
         throw ToolError(path + ": " + picture +
                         ", not an FLI file; make an FLI file of pictures with flitool make "
-                        "OUT.fli " + path);
-    if (in.gcount() < ANIM_HEADER_SIZE)
+                        "OUT.fli " +
+                        path);
+    if (got < ANIM_HEADER_SIZE)
         throw ToolError(path +
                         ": not an FLI file, shorter than its 128-byte header (the player "
                         "says \"" +
@@ -299,46 +353,45 @@ int command_info(const Args& args) {
                                          std::istreambuf_iterator<char>());
         describe_flc(path, bytes);
     }
-    if (const char* picture = picture_kind(raw, sizeof raw))
-        throw ToolError(path + ": " + picture +
-                        ", not an FLI file; make an FLI file of pictures with flitool make "
-                        "OUT.fli " +
-                        path);
     if (anim.magic != FLI_MAGIC)
         throw ToolError(path + ": not an FLI file, magic " + hex(anim.magic) +
                         " instead of AF11h (the player says \"" + status_text(ST_BAD_TYPE) +
                         "\"); give it an FLI file, or make one with flitool make or convert");
-    const uint32_t stated_size = anim.size;
-    const int16_t frames = anim.frames;
-    const uint16_t width = anim.width;
-    const uint16_t height = anim.height;
-    const uint16_t depth = anim.depth;
-    const uint16_t flags = anim.flags;
-    const int16_t speed = anim.speed;
+    return anim;
+}
 
+void print_header(const std::string& path, const AnimHeader& anim, long long file_size,
+                  Findings& found) {
+    const int16_t frames = anim.frames;
+    const int16_t speed = anim.speed;
     std::printf("%s: FLI animation\n", path.c_str());
     std::printf("  file size  %lu bytes in the header, %lld in the file\n",
-                static_cast<unsigned long>(stated_size), file_size);
+                static_cast<unsigned long>(anim.size), file_size);
     std::printf("  magic      AF11h\n");
     std::printf("  frames     %d a pass, %d stored with the ring frame\n", frames,
                 frames > 0 ? frames + 1 : 1);
-    std::printf("  picture    %ux%u, %u bits a pixel\n", width, height, depth);
-    std::printf("  flags      %s\n", hex(flags).c_str());
-    std::printf("  speed      %d (%s)\n", speed, speed_text(speed * SPEED_STEP_MS).c_str());
-    if (width != SCREEN_WIDTH || height != SCREEN_HEIGHT || depth != 8)
+    std::printf("  picture    %ux%u, %u bits a pixel\n", anim.width, anim.height, anim.depth);
+    std::printf("  flags      %s\n", hex(anim.flags).c_str());
+    std::printf("  speed      %d (%s)\n", speed, fli_speed_text(speed).c_str());
+    std::printf("  pass       %s\n", pass_text(speed, frames).c_str());
+    if (anim.width != SCREEN_WIDTH || anim.height != SCREEN_HEIGHT || anim.depth != 8)
         found.warn("the player shows every file as 320x200 with 8 bits a pixel");
     if (frames <= 0) found.warn("no frames in a pass: the player shows frame 1 and stays there");
     if (speed < 0) found.warn("a negative speed: the player shows the frames back to back");
+}
 
+// Every stored frame in turn, decoded as the player decodes it; a refusal where it would stop.
+std::optional<Refusal> walk_frames(std::istream& in, long long file_size, int16_t frames,
+                                   Findings& found) {
     Screen screen;
     std::vector<uint8_t> first_pixels;
     std::array<uint8_t, COLOUR_MAP_BYTES> first_colours{};
     const int stored = frames > 0 ? frames + 1 : 1;
-    std::optional<Refusal> refusal;
-    for (int number = 1; number <= stored && !refusal; ++number) {
+    for (int number = 1; number <= stored; ++number) {
         const bool ring = frames > 0 && number == stored;
-        refusal = show_frame(in, file_size, number, ring ? "ring frame" : "frame", screen, found);
-        if (refusal) break;
+        const std::string name = (ring ? "ring frame " : "frame ") + std::to_string(number);
+        if (std::optional<Refusal> refusal = show_frame(in, file_size, name, screen, found))
+            return refusal;
         if (number == 1) {
             first_pixels = screen.pixels;
             first_colours = screen.colours;
@@ -346,6 +399,19 @@ int command_info(const Args& args) {
         if (ring && !looks_the_same(screen, first_pixels, first_colours))
             found.warn("the ring frame does not bring back frame 1: the loop shows a jump");
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int command_info(const Args& args) {
+    Findings found;
+    const std::string path = info_operand(args, &found);
+    InfoInput input(path);
+    std::istream& in = *input.in;
+    const AnimHeader anim = read_info_header(path, input);
+    print_header(path, anim, input.size, found);
+    const std::optional<Refusal> refusal = walk_frames(in, input.size, anim.frames, found);
     found.where.clear();
     print_chunks(found.chunks, chunk_type_name);
     if (!found.largest_name.empty())
@@ -357,9 +423,9 @@ int command_info(const Args& args) {
                         "\": " + refusal->why + remake_way(path));
     }
     const long long end = in.tellg();
-    if (end < file_size)
-        found.warn(std::to_string(file_size - end) + " bytes after the last frame are never read");
-    if (stated_size != file_size) found.warn("the header's file size is not the file's");
+    if (end < input.size)
+        found.warn(std::to_string(input.size - end) + " bytes after the last frame are never read");
+    if (anim.size != input.size) found.warn("the header's file size is not the file's");
     std::printf("%d warning%s\n", found.count, found.count == 1 ? "" : "s");
     return 0;
 }

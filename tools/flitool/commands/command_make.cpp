@@ -6,12 +6,14 @@
 
 #include "commands/commands.h"
 #include "commands/options.h"
+#include "commands/picture_order.h"
 #include "encode/animation_builder.h"
 #include "parallel.h"
 #include "progress.h"
 #include "tool_error.h"
 #include "write/atomic_file.h"
 #include "write/output_guard.h"
+#include "write/standard_stream.h"
 
 const char* const MAKE_HELP =
     "usage: flitool make OUT.fli [OPTIONS] PICTURE...\n"
@@ -25,13 +27,23 @@ const char* const MAKE_HELP =
     "shared by as many frames as it serves well. A 320x200 paletted PNG keeps its pixels\n"
     "and palette as they are (values v become v >> 2). Frame 1 is stored whole, each later\n"
     "frame as its changes; the ring frame leads from the last frame back to frame 1.\n"
-    "Delays are kept by the speed and by empty frames after a picture shown for longer:\n"
-    "each picture within a step (1/70 s) of its delay, the whole loop within 1%.\n"
+    "Delays are kept by the speed and by empty frames after a picture shown for longer,\n"
+    "in karvelo's step of 13.95 ms (71.7 a second): each picture within a step of its\n"
+    "delay, the whole loop within 1%. Pictures shorter than a step are merged into the\n"
+    "step they fall in, with a warning. As browsers do, a GIF's 0 or 1 hundredths and an\n"
+    "APNG's 10 ms or less are 100 ms. A still or unchanging source is one frame. PICTURE\n"
+    "may be - for standard input, OUT.fli - for standard output.\n"
     "\n"
-    "  --speed N   delay between frames in steps of 1/70 s (karvelo: 13.95 ms), 0 to 32767\n"
-    "  --fps N     frames a second, to the nearest step (default: the pictures' own delays,\n"
-    "              else the speed kept in frames that flitool frames wrote, else speed 5,\n"
-    "              14.3 frames a second)\n"
+    "  --speed N   every frame held N steps (karvelo: N x 13.95 ms; other players: N/70 s),\n"
+    "              0 to 32767, in place of the pictures' own delays\n"
+    "  --fps N     N pictures a second, each within a step and the loop within 1%\n"
+    "  --delay MS  every picture MS milliseconds, kept as --fps keeps them (default: the\n"
+    "              pictures' own delays, else the speed kept in frames that flitool frames\n"
+    "              wrote, else speed 5, 69.7 ms); --speed with either is refused\n"
+    "  --clock C   karvelo (its step of 13.95 ms, the default) or nominal (1/70 s, the\n"
+    "              format's own, for other FLI players)\n"
+    "  --sort S    numbers (frame2 before frame10) or given (the default: as given)\n"
+    "  --quiet     no warnings and no progress\n"
     "  --fill      fill the screen and crop what overhangs, instead of black bars\n"
     "  --stretch   fill the screen with the whole picture, whatever its shape\n"
     "  --colors N  at most N colours in the whole file (2 to 256), one palette for all\n"
@@ -60,6 +72,36 @@ std::string some_of(const std::vector<std::string>& names) {
     return text;
 }
 
+// The readers' warnings, each with its file, and one line for all the transparent pictures.
+void tell_notes(const std::vector<std::string>& inputs, const std::vector<ReadNotes>& notes,
+                bool over_black) {
+    for (size_t i = 0; i < inputs.size(); ++i)
+        for (const std::string& w : notes[i].warnings) warn(inputs[i] + ": " + w);
+    std::vector<std::string> transparent;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (notes[i].transparency) transparent.push_back(inputs[i]);
+    if (!transparent.empty())
+        warn((transparent.size() == 1 ? std::string("1 picture has")
+                                      : std::to_string(transparent.size()) + " pictures have") +
+             " transparent pixels, shown over " + (over_black ? "black" : "the background") +
+             ": " + some_of(transparent));
+}
+
+// By their numbers when asked; otherwise as given, with a word where a shell's glob seems to
+// have put frame10 before frame2. Standard input can be read only once.
+void order_pictures(std::vector<std::string>* inputs, bool by_numbers) {
+    if (std::count_if(inputs->begin(), inputs->end(), is_standard_stream) > 1)
+        throw ToolError(
+            "- (standard input) is given more than once; it holds one picture or "
+            "animation, so name the others as files");
+    if (by_numbers) {
+        sort_by_numbers(inputs);
+    } else if (const auto pair = numbers_out_of_order(*inputs)) {
+        warn("the pictures are taken in the order given, " + pair->first + " before " +
+             pair->second + "; add --sort numbers to take them by the numbers in their names");
+    }
+}
+
 }  // namespace
 
 int command_make(const Args& args) {
@@ -67,15 +109,20 @@ int command_make(const Args& args) {
     if (line.operands.empty())
         throw ToolError("make wants an output file and pictures (see flitool make --help)");
     const std::string& out = line.operands[0];
-    const std::vector<std::string> inputs(line.operands.begin() + 1, line.operands.end());
-    check_output(out, inputs, line.force, "make");
+    std::vector<std::string> inputs(line.operands.begin() + 1, line.operands.end());
+    if (is_standard_stream(out))
+        check_standard_output("the FLI file");
+    else
+        check_output(out, inputs, line.force, "make");
     if (inputs.empty())
         throw ToolError("make wants at least one picture after " + out +
                         " (see flitool make --help)");
+    order_pictures(&inputs, line.sort_numbers);
 
     AnimationBuilder builder(line.build);
     // Pictures are read and fitted on all cores, and handed on in the order given. One file
-    // alone (a long GIF) shows its own frames as it is read.
+    // alone shows its own frames as it is read (a long GIF), or the time spent on it until then
+    // (one large picture).
     std::vector<std::vector<AnimationBuilder::Frame>> read(inputs.size());
     std::vector<ReadNotes> notes(inputs.size());
     {
@@ -86,8 +133,10 @@ int command_make(const Args& args) {
         ReadOptions options;
         options.fit = line.build.fit;
         options.style = line.build.style;
-        if (inputs.size() == 1)
+        if (inputs.size() == 1) {
             options.progress = [&](long frames, long total) { reading.step(frames, total); };
+            reading.show_time_until_step("reading " + inputs[0]);
+        }
         parallel_for(inputs.size(), [&](size_t i) {
             size_t latest = 0;  // the latest frame of this file that holds its picture
             read_pictures(
@@ -104,20 +153,11 @@ int command_make(const Args& args) {
     }
     for (std::vector<AnimationBuilder::Frame>& frames : read)
         for (AnimationBuilder::Frame& f : frames) builder.add(std::move(f));
-    for (size_t i = 0; i < inputs.size(); ++i)
-        for (const std::string& w : notes[i].warnings)
-            std::fprintf(stderr, "flitool: warning: %s: %s\n", inputs[i].c_str(), w.c_str());
-    std::vector<std::string> transparent;
-    for (size_t i = 0; i < inputs.size(); ++i)
-        if (notes[i].transparency) transparent.push_back(inputs[i]);
-    if (!transparent.empty())
-        std::fprintf(stderr, "flitool: warning: %s transparent pixels, shown over %s: %s\n",
-                     transparent.size() == 1
-                         ? "1 picture has"
-                         : (std::to_string(transparent.size()) + " pictures have").c_str(),
-                     line.build.style.background == std::array<uint8_t, 3>{} ? "black"
-                                                                           : "the background",
-                     some_of(transparent).c_str());
-    write_file_atomically(out, builder.encode(DEFAULT_SPEED));
+    tell_notes(inputs, notes, line.build.style.background == std::array<uint8_t, 3>{});
+    const std::vector<uint8_t> file = builder.encode(DEFAULT_SPEED);
+    if (is_standard_stream(out))
+        write_standard_output(file);
+    else
+        write_file_atomically(out, file);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "encode/speed.h"
 #include "fit/look_options.h"
+#include "progress.h"
 #include "tool_error.h"
 
 namespace {
@@ -19,15 +20,57 @@ int16_t parse_speed(const std::string& text) {
     return static_cast<int16_t>(v);
 }
 
-int16_t parse_fps(const std::string& text) {
+double parse_number(const std::string& text, bool* good) {
     errno = 0;
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
-    // Slower than one frame in 32767 steps (some 7.6 minutes) cannot be stored.
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 0.0025)
-        throw ToolError("--fps wants a number of frames a second, at least 0.0025, not '" + text +
+    *good = !text.empty() && *end == '\0' && errno == 0 && std::isfinite(v);
+    return v;
+}
+
+// A picture's time in milliseconds. Longer than 32767 steps (some 7.6 minutes) cannot be stored.
+double parse_fps(const std::string& text) {
+    bool good = false;
+    const double v = parse_number(text, &good);
+    if (!good || v < 0.0025)
+        throw ToolError("--fps wants a number of pictures a second, at least 0.0025, not '" + text +
                         "'");
-    return speed_for_ms(1000.0 / v);
+    return 1000.0 / v;
+}
+
+double parse_delay(const std::string& text) {
+    bool good = false;
+    const double v = parse_number(text, &good);
+    if (!good || v < 0 || v > 400000)
+        throw ToolError("--delay wants the milliseconds each picture is shown, 0 to 400000, not '" +
+                        text + "'");
+    return v;
+}
+
+double parse_clock(const std::string& text) {
+    if (text == "karvelo") return SPEED_STEP_MS;
+    if (text == "nominal") return NOMINAL_STEP_MS;
+    throw ToolError(
+        "--clock wants karvelo (its step of 13.95 ms) or nominal (1/70 s, for other "
+        "FLI players), not '" +
+        text + "'");
+}
+
+bool parse_sort(const std::string& text) {
+    if (text == "numbers") return true;
+    if (text == "given") return false;
+    throw ToolError(
+        "--sort wants numbers (frame2 before frame10) or given (the order on the "
+        "command line), not '" +
+        text + "'");
+}
+
+// Two ways of giving the same thing: refused, so that neither is dropped silently.
+void check_together(const std::string& first, const std::string& second) {
+    if (first.empty() || second.empty() || first == second) return;
+    throw ToolError(first + " and " + second +
+                    " cannot both be given: --speed N holds every frame N steps, --fps N and "
+                    "--delay MS time each picture and keep the loop's length; give one of them");
 }
 
 }  // namespace
@@ -47,6 +90,11 @@ CommandLine parse_command_line(const Args& args, const std::string& command) {
     auto is = [](const std::string& a, const std::string& name) {
         return a == name || a.rfind(name + "=", 0) == 0;
     };
+    std::string timing_given;  // the first of --speed, --fps and --delay given
+    auto timing = [&](const std::string& name) {
+        check_together(timing_given, name);
+        timing_given = name;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (!options || a.size() < 2 || a[0] != '-') {
@@ -54,9 +102,20 @@ CommandLine parse_command_line(const Args& args, const std::string& command) {
         } else if (a == "--") {
             options = false;
         } else if (is(a, "--speed")) {
+            timing("--speed");
             line.build.speed = parse_speed(value(i, "--speed"));
         } else if (is(a, "--fps")) {
-            line.build.speed = parse_fps(value(i, "--fps"));
+            timing("--fps");
+            line.build.delay_ms = parse_fps(value(i, "--fps"));
+        } else if (is(a, "--delay")) {
+            timing("--delay");
+            line.build.delay_ms = parse_delay(value(i, "--delay"));
+        } else if (is(a, "--clock")) {
+            line.build.step_ms = parse_clock(value(i, "--clock"));
+        } else if (is(a, "--sort")) {
+            line.sort_numbers = parse_sort(value(i, "--sort"));
+        } else if (a == "--quiet" || a == "-q") {
+            set_quiet(true);
         } else if (a == "--fill" || a == "--stretch") {
             const FitMode mode = a == "--fill" ? FitMode::fill : FitMode::stretch;
             if (fit_given && line.build.fit != mode)

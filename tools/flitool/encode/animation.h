@@ -10,7 +10,7 @@
 #include "picture.h"
 #include "progress.h"
 
-// `pictures` holds one pass (at least one picture); `speed` is in 1/70 s steps.
+// `pictures` holds one pass (at least one picture); `speed` is in steps (karvelo: 13.95 ms).
 // `progress` (may be null) hears of each frame as it is encoded. With `shown`, the pass is
 // pictures[shown[0]], pictures[shown[1]], ...: a picture named twice in a row is an empty
 // frame, so that a picture kept on screen for many steps is held once in memory.

@@ -1,6 +1,8 @@
 #include "encode/animation_builder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -27,6 +29,14 @@ std::optional<int> most_common(const std::vector<int>& values) {
     for (auto [value, count] : votes)
         if (!common || count > votes[*common]) common = value;
     return common;
+}
+
+// "13.95 ms" for karvelo's step, "1/70 s" for the nominal one.
+std::string step_text(double step_ms) {
+    if (step_ms == NOMINAL_STEP_MS) return "1/70 s";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f ms", step_ms);
+    return text;
 }
 
 }  // namespace
@@ -79,56 +89,88 @@ void AnimationBuilder::add(Frame&& frame) {
     frames_.push_back(std::move(frame));
 }
 
-std::vector<uint8_t> AnimationBuilder::encode(int16_t default_speed) {
-    if (frames_.empty()) throw ToolError("no frames");
-    // Colours reduced a run of consecutive frames at a time, so that a run can share palettes.
-    {
-        Progress progress("reducing colours");
-        for (size_t start = 0; start < frames_.size();) {
-            if (!frames_[start].reduce) {
-                ++start;
-                continue;
-            }
-            size_t end = start;
-            std::vector<std::vector<uint8_t>> run;
-            for (; end < frames_.size() && (frames_[end].reduce || frames_[end].same); ++end)
-                if (frames_[end].reduce) run.push_back(std::move(frames_[end].picture.rgb));
-            std::vector<SourcePicture> reduced =
-                quantise_frames(run, options_.colours, progress.callback());
-            size_t next = 0;
-            for (size_t i = start; i < end; ++i) {
-                if (!frames_[i].reduce) continue;
-                frames_[i].picture = std::move(reduced[next++]);
-                frames_[i].reduce = false;
-            }
-            start = end;
+void AnimationBuilder::reduce_colours() {
+    // A run of consecutive frames at a time, so that a run can share palettes.
+    Progress progress("reducing colours");
+    for (size_t start = 0; start < frames_.size();) {
+        if (!frames_[start].reduce) {
+            ++start;
+            continue;
         }
+        size_t end = start;
+        std::vector<std::vector<uint8_t>> run;
+        for (; end < frames_.size() && (frames_[end].reduce || frames_[end].same); ++end)
+            if (frames_[end].reduce) run.push_back(std::move(frames_[end].picture.rgb));
+        std::vector<SourcePicture> reduced =
+            quantise_frames(run, options_.colours, progress.callback());
+        size_t next = 0;
+        for (size_t i = start; i < end; ++i) {
+            if (!frames_[i].reduce) continue;
+            frames_[i].picture = std::move(reduced[next++]);
+            frames_[i].reduce = false;
+        }
+        start = end;
     }
+}
 
+bool AnimationBuilder::unchanging() const {
+    return std::all_of(frames_.begin() + 1, frames_.end(), [](const Frame& f) { return f.same; });
+}
+
+int16_t AnimationBuilder::choose_timing(int16_t default_speed, std::vector<int>* repeats) const {
+    // The user's delay for every picture, else the pictures' own; a picture without a delay
+    // among those with one is shown as long as most are.
+    std::vector<double> delays;
+    if (options_.delay_ms) {
+        delays.assign(frames_.size(), *options_.delay_ms);
+    } else if (const std::optional<int> common = most_common(delays_ms_)) {
+        for (int d : delays_ms_) delays.push_back(d < 0 ? *common : d);
+    }
+    repeats->assign(frames_.size(), 1);
+    double length = 0;
+    for (double d : delays) length += d;
+    if (unchanging()) {
+        // One frame and the ring frame: a still at any speed, a picture held for a while at the
+        // slowest speed that keeps that while.
+        repeats->assign(frames_.size(), 0);
+        (*repeats)[0] = 1;
+        const double steps = std::round(length / options_.step_ms);
+        if (options_.speed) return *options_.speed;
+        if (length > 0 && steps <= 32767) return static_cast<int16_t>(std::max(1.0, steps));
+        if (length <= 0) return static_cast<int16_t>(most_common(speeds_).value_or(default_speed));
+        repeats->assign(frames_.size(), 1);  // too long for one frame: timed as any other
+    }
     // The speed: the user's, else the one that shows each picture for its delay (with empty
     // frames after those shown longer, 16 bytes each), else the speed most pictures exported
     // from an animation carry, else the default.
-    int16_t speed = default_speed;
-    std::vector<int> repeats(frames_.size(), 1);
-    if (options_.speed) {
-        speed = *options_.speed;
-    } else if (const std::optional<int> common = most_common(delays_ms_)) {
-        // A picture without a delay among those with one is shown as long as most are.
-        std::vector<double> delays(delays_ms_.begin(), delays_ms_.end());
-        for (double& d : delays)
-            if (d < 0) d = *common;
-        const FrameTiming timing = timing_for_delays(delays, static_cast<long>(MAX_FRAMES));
-        speed = timing.speed;
-        repeats = timing.frames;
+    if (options_.speed) return *options_.speed;
+    if (!delays.empty()) {
+        const FrameTiming timing =
+            timing_for_delays(delays, static_cast<long>(MAX_FRAMES), options_.step_ms);
         size_t total = 0;
-        for (int r : repeats) total += static_cast<size_t>(r);
+        for (int r : timing.frames) total += static_cast<size_t>(r);
         if (total > MAX_FRAMES)
             throw ToolError(
                 "the pictures' delays come to more than 32767 frames; give "
-                "--speed or --fps to show each picture once");
-    } else if (const std::optional<int> exported = most_common(speeds_)) {
-        speed = static_cast<int16_t>(*exported);
+                "--speed to show each picture once");
+        if (timing.merged > 0)
+            warn(std::to_string(timing.merged) +
+                 (timing.merged == 1 ? " picture is" : " pictures are") + " shorter than a step (" +
+                 step_text(options_.step_ms) +
+                 "): merged into the steps they fall in, so that the loop keeps its length");
+        *repeats = timing.frames;
+        return timing.speed;
     }
+    if (const std::optional<int> exported = most_common(speeds_))
+        return static_cast<int16_t>(*exported);
+    return default_speed;
+}
+
+std::vector<uint8_t> AnimationBuilder::encode(int16_t default_speed) {
+    if (frames_.empty()) throw ToolError("no frames");
+    reduce_colours();
+    std::vector<int> repeats;
+    const int16_t speed = choose_timing(default_speed, &repeats);
 
     std::vector<Picture> pictures;
     std::vector<size_t> picture_of(frames_.size());  // of each frame, its picture

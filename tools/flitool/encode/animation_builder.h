@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "encode/speed.h"
 #include "fit/fit.h"
 #include "fit/quantise.h"
 #include "read/source_picture.h"
 
 struct BuildOptions {
     std::optional<int16_t> speed;  // given by the user: the pictures' own delays are not used
+    std::optional<double> delay_ms;  // --fps or --delay: every picture shown this long
+    double step_ms = SPEED_STEP_MS;  // the clock the speed counts in: karvelo's or nominal
     FitMode fit = FitMode::bars;
     FitStyle style;         // the filter, and the colour of the bars and of transparency
     ColourOptions colours;  // how many colours, a fixed palette, the dither
@@ -46,6 +49,12 @@ class AnimationBuilder {
     std::vector<uint8_t> encode(int16_t default_speed);
 
   private:
+    void reduce_colours();
+    // The speed, and of each picture the frames it holds (its repeats).
+    int16_t choose_timing(int16_t default_speed, std::vector<int>* repeats) const;
+    // A source that never changes: one frame that lasts as long as all of it.
+    bool unchanging() const;
+
     BuildOptions options_;
     std::vector<Frame> frames_;
     std::vector<int> delays_ms_;  // -1 where the picture had none

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 constexpr double SPEED_STEP_MS = 65.0 * 256 * 1000 / 1193182;
+// The step the format names and other FLI players keep.
+constexpr double NOMINAL_STEP_MS = 1000.0 / 70;
 
 // The nearest step to `ms` a frame, at least one and at most 32767.
 inline int16_t speed_for_ms(double ms) {

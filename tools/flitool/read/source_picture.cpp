@@ -11,8 +11,10 @@
 
 #include "read/gif_reader.h"
 #include "read/jpeg_reader.h"
+#include "read/play_count.h"
 #include "read/png_reader.h"
 #include "tool_error.h"
+#include "write/standard_stream.h"
 
 const char* picture_kind(const uint8_t* head, size_t size) {
     if (size >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return "a PNG picture";
@@ -23,6 +25,7 @@ const char* picture_kind(const uint8_t* head, size_t size) {
 }
 
 std::vector<uint8_t> read_file_bytes(const std::string& path) {
+    if (path == "-") return read_standard_input();
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
         throw ToolError(path + ": is a folder, not a file");
@@ -100,6 +103,8 @@ void read_pictures(const std::string& path, const PictureSink& sink, ReadNotes* 
     struct stat file;
     if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) reserve_decoding(file.st_size);
     const std::vector<uint8_t> bytes = read_file_bytes(path);
+    if (const std::string w = play_count_warning(bytes.data(), bytes.size()); notes && !w.empty())
+        notes->warnings.push_back(w);
     try {
         if (starts_with(bytes, "\x89PNG\r\n\x1a\n", 8))
             decode_png(bytes.data(), bytes.size(), sink, notes, options);

@@ -72,7 +72,7 @@ using PictureSink = std::function<void(SourcePicture&&)>;
 // bytes, or null: for telling a user who gave a picture where an animation is wanted.
 const char* picture_kind(const uint8_t* head, size_t size);
 
-// A whole file's bytes. Throws ToolError naming `path`.
+// A whole file's bytes; "-" is standard input. Throws ToolError naming `path`.
 std::vector<uint8_t> read_file_bytes(const std::string& path);
 
 // Each picture of the file in turn (one, or every frame of an animated GIF or PNG), told by

@@ -16,6 +16,22 @@ std::string reason() {
     return std::strerror(errno);
 }
 
+// Writes all of `bytes` at the descriptor's position; false with errno set when it cannot.
+bool write_all(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 void write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, bool sync) {
@@ -48,17 +64,7 @@ void write_file_atomically(const std::string& path, const std::vector<uint8_t>& 
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    bool ok = fchmod(fd, mode) == 0 && write_all(fd, bytes);
     ok = ok && (!sync || fsync(fd) == 0);
     const int saved = errno;
     ok = (close(fd) == 0) && ok;
@@ -66,6 +72,31 @@ void write_file_atomically(const std::string& path, const std::vector<uint8_t>& 
     const std::string why = std::strerror(ok ? errno : saved);
     unlink(temp.c_str());
     throw ToolError(path + ": cannot write: " + why);
+}
+
+void write_file_in_place(const std::string& path, const std::vector<uint8_t>& bytes) {
+    // Without blocking, so that a pipe or a device named as the output is refused, not waited on.
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return write_file_atomically(path, bytes, false);
+        if (errno == EISDIR) throw ToolError(path + ": is a directory");
+        throw ToolError(path + ": cannot write: " + reason());
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw ToolError(path + ": not a regular file");
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    int error = 0;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0 ||
+        !write_all(fd, bytes)) {
+        error = errno;
+        // Empty again, as it was given, where that can still be done.
+        [[maybe_unused]] const int emptied = ftruncate(fd, 0);
+    }
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) throw ToolError(path + ": cannot write: " + std::strerror(error));
 }
 
 void sync_folder(const std::string& folder) {
