@@ -154,6 +154,27 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
          "save it again"},
         {"info, tiny PNG", {"info", "@/tiny.png"}, "a PNG picture, not an FLI file",
          "flitool make OUT.fli"},
+        {"make, speed and fps", {"make", "@/out.fli", "--speed", "3", "--fps", "4", "@/good.png"},
+         "cannot both be given", "give one of them"},
+        {"make, bad delay", {"make", "@/out.fli", "--delay", "x", "@/good.png"}, "--delay",
+         "wants the milliseconds"},
+        {"make, bad clock", {"make", "@/out.fli", "--clock", "fast", "@/good.png"}, "--clock",
+         "wants karvelo"},
+        {"make, bad sort", {"make", "@/out.fli", "--sort", "up", "@/good.png"}, "--sort",
+         "wants numbers"},
+        {"make, standard input twice", {"make", "@/out.fli", "-", "-"}, "more than once",
+         "name the others as files"},
+        {"thumbnail, missing", {"thumbnail", "@/none.fli", "@/t.png", "64"}, "none.fli",
+         "check the name"},
+        {"thumbnail, not FLI", {"thumbnail", "@/good.png", "@/t.png", "64"}, "good.png",
+         "thumbnails are made of FLI and FLC files"},
+        {"thumbnail, cut", {"thumbnail", "@/cut.fli", "@/t.png", "64"}, "cut.fli",
+         "keeps the frames it holds whole"},
+        {"thumbnail, bad size", {"thumbnail", "@/good.fli", "@/t.png", "0"}, "SIZE",
+         "see flitool thumbnail --help"},
+        {"thumbnail, a folder", {"thumbnail", "@/old", "@/t.png", "64"}, "is a directory",
+         "name an FLI or FLC file"},
+        {"thumbnail, no file", {"thumbnail"}, "takes a file", "see flitool thumbnail --help"},
         {"demo, no file", {"demo"}, "one output file", "see flitool demo --help"},
         {"demo, folder missing", {"demo", "@/no/demo.fli"}, "demo.fli", "check that the folder exists"},
     };
@@ -173,9 +194,9 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
         // A refusal about files names the one it is about.
         bool files = false, named = false;
         for (const std::string& a : args)
-            if (a.rfind(d, 0) == 0) {
+            if (a.rfind(d, 0) == 0 || a == "-") {  // a file, or standard input or output
                 files = true;
-                named = named || lines[0].find(a) != std::string::npos;
+                named = named || lines[0].find(a == "-" ? "- (standard" : a) != std::string::npos;
             }
         const bool about_the_command_line = lines[0].rfind("flitool: --", 0) == 0 ||
                                             lines[0].find("(see flitool") != std::string::npos;
