@@ -174,8 +174,7 @@ void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<ui
     const size_t at = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    put_be32(out, static_cast<uint32_t>(
-                      crc32(0, &out[at], static_cast<uInt>(out.size() - at))));
+    put_be32(out, static_cast<uint32_t>(crc32(0, &out[at], static_cast<uInt>(out.size() - at))));
 }
 
 // Frames of the kind a screen recording or a rendered animation holds at a large size: every

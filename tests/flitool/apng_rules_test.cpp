@@ -67,9 +67,10 @@ std::vector<uint8_t> fill(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
 
 // Red, then green, then blue, a whole canvas each.
 std::vector<Chunk> three_frames() {
-    return chunks_of(apng_bytes(64, 48, {{0, 0, 64, 48, fill(64, 48, 255, 0, 0), 100, 0, 0},
-                                         {0, 0, 64, 48, fill(64, 48, 0, 255, 0), 100, 0, 0},
-                                         {0, 0, 64, 48, fill(64, 48, 0, 0, 255), 100, 0, 0}}));
+    return chunks_of(apng_bytes(64, 48,
+                                {{0, 0, 64, 48, fill(64, 48, 255, 0, 0), 100, 0, 0},
+                                 {0, 0, 64, 48, fill(64, 48, 0, 255, 0), 100, 0, 0},
+                                 {0, 0, 64, 48, fill(64, 48, 0, 0, 255), 100, 0, 0}}));
 }
 
 size_t index_of(const std::vector<Chunk>& c, const std::string& type, int nth = 0) {

@@ -15,13 +15,22 @@ TEST(Fit, ACanvasRefittedWhereItChangedIsTheWholeCanvasFitted) {
         FitFilter filter = FitFilter::automatic;
     };
     const Case cases[] = {
-        {4000, 3000, FitMode::bars},  {997, 131, FitMode::bars}, {131, 997, FitMode::fill},
-        {200, 150, FitMode::stretch}, {310, 200, FitMode::bars}, {45, 30, FitMode::bars},
-        {321, 201, FitMode::bars},    {1000, 10, FitMode::fill}, {7, 3, FitMode::fill},
+        {4000, 3000, FitMode::bars},
+        {997, 131, FitMode::bars},
+        {131, 997, FitMode::fill},
+        {200, 150, FitMode::stretch},
+        {310, 200, FitMode::bars},
+        {45, 30, FitMode::bars},
+        {321, 201, FitMode::bars},
+        {1000, 10, FitMode::fill},
+        {7, 3, FitMode::fill},
         // Each filter both ways, a cubic widened as it shrinks.
-        {997, 131, FitMode::bars, FitFilter::cubic}, {45, 30, FitMode::bars, FitFilter::cubic},
-        {997, 131, FitMode::fill, FitFilter::area},  {45, 30, FitMode::fill, FitFilter::area},
-        {997, 131, FitMode::bars, FitFilter::nearest}, {45, 30, FitMode::stretch, FitFilter::nearest},
+        {997, 131, FitMode::bars, FitFilter::cubic},
+        {45, 30, FitMode::bars, FitFilter::cubic},
+        {997, 131, FitMode::fill, FitFilter::area},
+        {45, 30, FitMode::fill, FitFilter::area},
+        {997, 131, FitMode::bars, FitFilter::nearest},
+        {45, 30, FitMode::stretch, FitFilter::nearest},
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {

@@ -82,9 +82,9 @@ TEST(LookOptions, PaletteKeepsTheGivenColoursExactly) {
     testing_pc::TempDir dir;
     // Five colours that no quantiser would choose for a smooth picture, one of them not a
     // widened VGA value (its 6 bits are kept).
-    const std::vector<uint8_t> palette = {vga(1), vga(2), vga(3),   vga(60), vga(10), vga(33),
-                                          vga(20), vga(50), vga(5), 131,     7,       200,
-                                          vga(63), vga(63), vga(63)};
+    const std::vector<uint8_t> palette = {vga(1),  vga(2),  vga(3),  vga(60), vga(10),
+                                          vga(33), vga(20), vga(50), vga(5),  131,
+                                          7,       200,     vga(63), vga(63), vga(63)};
     const std::vector<uint8_t> indices(100, 0);
     write_paletted_png(dir.path() + "/pal.png", indices, palette, 10, 10);
     write_any_rgb_png(dir.path() + "/p.png", smooth(640, 480), 640, 480);
@@ -107,13 +107,16 @@ TEST(LookOptions, DitherFilterAndBackgroundTakeEffect) {
     // A gradient in four colours: without dither it is bands, with either dither a texture.
     std::vector<uint8_t> ramp(3 * 640 * 480);
     for (size_t p = 0; p < ramp.size() / 3; ++p)
-        ramp[3 * p] = ramp[3 * p + 1] = ramp[3 * p + 2] = static_cast<uint8_t>((p % 640) * 255 / 639);
+        ramp[3 * p] = ramp[3 * p + 1] = ramp[3 * p + 2] =
+            static_cast<uint8_t>((p % 640) * 255 / 639);
     write_any_rgb_png(dir.path() + "/ramp.png", ramp, 640, 480);
     const std::string ramp_png = dir.path() + "/ramp.png";
-    const int plain = changes_along(made(dir, {"--colors", "4", "--dither", "none", ramp_png}), 100);
+    const int plain =
+        changes_along(made(dir, {"--colors", "4", "--dither", "none", ramp_png}), 100);
     EXPECT_LE(plain, 6);
     for (const char* method : {"ordered", "floyd-steinberg"})
-        EXPECT_GT(changes_along(made(dir, {"--colors", "4", "--dither", method, ramp_png}), 100), 60)
+        EXPECT_GT(changes_along(made(dir, {"--colors", "4", "--dither", method, ramp_png}), 100),
+                  60)
             << method;
 
     // A checkerboard of single pixels halved: the area average is grey, the nearest pixel
@@ -144,8 +147,8 @@ TEST(LookOptions, DitherFilterAndBackgroundTakeEffect) {
             const uint8_t* c = &p.palette[3 * p.pixels[size_t(y * 320 + x)]];
             return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
         };
-        EXPECT_EQ(at(160, 5), "63,0,0") << colour;     // a bar
-        EXPECT_EQ(at(240, 100), "63,0,0") << colour;   // transparent
-        EXPECT_EQ(at(80, 100), "0,0,63") << colour;    // the picture
+        EXPECT_EQ(at(160, 5), "63,0,0") << colour;    // a bar
+        EXPECT_EQ(at(240, 100), "63,0,0") << colour;  // transparent
+        EXPECT_EQ(at(80, 100), "0,0,63") << colour;   // the picture
     }
 }

@@ -369,7 +369,8 @@ TEST(OddInputs, FlcFilesCutShortConvertWhatTheyHoldWhole) {
     at = 128;
     for (int f = 0; f < 2; ++f) at += cut[at] | cut[at + 1] << 8 | cut[at + 2] << 16;
     Bytes cut_early = file.bytes();  // inside frame 2: one whole frame before it
-    cut_early.resize(128 + size_t(cut_early[128] | cut_early[129] << 8 | cut_early[130] << 16) + 100);
+    cut_early.resize(128 + size_t(cut_early[128] | cut_early[129] << 8 | cut_early[130] << 16) +
+                     100);
     cut.resize(at + 100);
 
     struct Case {

@@ -117,10 +117,9 @@ int command_convert(const Args& args) {
         if (w.rfind("frame ", 0) == 0) warn(in + ": " + w);
     if (!lost.empty())
         warn(in + ": " + lost + "; " +
-             (reader.frames_read() == 1
-                  ? std::string("the 1 whole frame before it is converted")
-                  : "the " + std::to_string(reader.frames_read()) +
-                        " whole frames before it are converted"));
+             (reader.frames_read() == 1 ? std::string("the 1 whole frame before it is converted")
+                                        : "the " + std::to_string(reader.frames_read()) +
+                                              " whole frames before it are converted"));
     const std::vector<uint8_t> file = builder.encode(line.build.speed.value_or(0));
     if (is_standard_stream(out))
         write_standard_output(file);

@@ -93,9 +93,9 @@ class OpenAnimation {
         if (opened == ST_BAD_TYPE)
             throw ToolError(path + ": " + status_text(opened) + what_instead(path));
         if (opened < 0)
-            throw ToolError(path + ": " + status_text(opened) +
-                            (opened == ST_NOT_FOUND ? "; check the name and the folder"
-                                                    : remake_way(path)));
+            throw ToolError(
+                path + ": " + status_text(opened) +
+                (opened == ST_NOT_FOUND ? "; check the name and the folder" : remake_way(path)));
         handle = static_cast<uint16_t>(opened);
     }
     ~OpenAnimation() { file_close(handle); }

@@ -83,8 +83,8 @@ void tell_notes(const std::vector<std::string>& inputs, const std::vector<ReadNo
     if (!transparent.empty())
         warn((transparent.size() == 1 ? std::string("1 picture has")
                                       : std::to_string(transparent.size()) + " pictures have") +
-             " transparent pixels, shown over " + (over_black ? "black" : "the background") +
-             ": " + some_of(transparent));
+             " transparent pixels, shown over " + (over_black ? "black" : "the background") + ": " +
+             some_of(transparent));
 }
 
 // By their numbers when asked; otherwise as given, with a word where a shell's glob seems to

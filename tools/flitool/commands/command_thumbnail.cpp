@@ -76,8 +76,7 @@ FirstPicture first_fli_picture(const std::string& path) {
     load_mode_13h_palette(colours);
     const StatusCode status = read_frame(handle, &screen, 0);
     file_close(handle);
-    if (status < 0)
-        throw ToolError(path + ": frame 1: " + status_text(status) + remake_way(path));
+    if (status < 0) throw ToolError(path + ": frame 1: " + status_text(status) + remake_way(path));
     FirstPicture first;
     first.pixels.assign(picture.pixels.begin(), picture.pixels.end());
     for (int i = 0; i < 768; ++i) first.palette[i] = from_vga(colours[i] & 63);

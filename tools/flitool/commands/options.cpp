@@ -127,10 +127,10 @@ CommandLine parse_command_line(const Args& args, const std::string& command) {
             line.build.fit = mode;
         } else if (is(a, "--dither")) {
             // Alone, as it was first given, it is Floyd-Steinberg.
-            const bool named = a != "--dither" ||
-                               (i + 1 < args.size() && (args[i + 1] == "none" ||
-                                                        args[i + 1] == "floyd-steinberg" ||
-                                                        args[i + 1] == "ordered"));
+            const bool named =
+                a != "--dither" || (i + 1 < args.size() &&
+                                    (args[i + 1] == "none" || args[i + 1] == "floyd-steinberg" ||
+                                     args[i + 1] == "ordered"));
             line.build.colours.dither =
                 named ? parse_dither(value(i, "--dither")) : Dither::floyd_steinberg;
         } else if (is(a, "--colors")) {
@@ -148,7 +148,8 @@ CommandLine parse_command_line(const Args& args, const std::string& command) {
         }
     }
     if (line.build.colours.colours < 256 && !line.build.colours.palette.empty())
-        throw ToolError("--colors and --palette cannot both be given: --palette fixes the "
-                        "colours; choose one");
+        throw ToolError(
+            "--colors and --palette cannot both be given: --palette fixes the "
+            "colours; choose one");
     return line;
 }

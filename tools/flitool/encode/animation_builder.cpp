@@ -51,7 +51,8 @@ AnimationBuilder::Frame AnimationBuilder::prepare(SourcePicture&& picture,
         if (picture.paletted && picture.rgb.empty()) {  // a frame of an FLC: its indices alone
             picture.rgb.resize(3 * picture.indices.size());
             for (size_t p = 0; p < picture.indices.size(); ++p)
-                std::copy_n(&picture.palette[3 * size_t(picture.indices[p])], 3, &picture.rgb[3 * p]);
+                std::copy_n(&picture.palette[3 * size_t(picture.indices[p])], 3,
+                            &picture.rgb[3 * p]);
         }
         frame.picture.width = SCREEN_WIDTH;
         frame.picture.height = SCREEN_HEIGHT;

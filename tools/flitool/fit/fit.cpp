@@ -203,9 +203,8 @@ void CanvasFitter::update(const uint8_t* canvas, long x, long y, long w, long h)
     // Below some four million source pixels, threads cost more than they save.
     constexpr long long ALONE = 4LL << 20;
     const int rows = y1 - y0;
-    const int pieces = static_cast<long long>(w) * h < ALONE || rows < 2
-                           ? 1
-                           : std::min(rows, 2 * worker_count());
+    const int pieces =
+        static_cast<long long>(w) * h < ALONE || rows < 2 ? 1 : std::min(rows, 2 * worker_count());
     if (pieces == 1) {
         update_rows(canvas, x0, x1, y0, y1);
         return;

@@ -37,7 +37,7 @@ std::array<uint8_t, 3> parse_colour(const std::string& text) {
     static const struct {
         const char* name;
         std::array<uint8_t, 3> rgb;
-    } names[] = {{"black", {0, 0, 0}},     {"white", {255, 255, 255}}, {"grey", {128, 128, 128}},
+    } names[] = {{"black", {0, 0, 0}},      {"white", {255, 255, 255}}, {"grey", {128, 128, 128}},
                  {"gray", {128, 128, 128}}, {"red", {255, 0, 0}},       {"green", {0, 255, 0}},
                  {"blue", {0, 0, 255}},     {"yellow", {255, 255, 0}},  {"cyan", {0, 255, 255}},
                  {"magenta", {255, 0, 255}}};
@@ -49,15 +49,16 @@ std::array<uint8_t, 3> parse_colour(const std::string& text) {
         const int digits = text.size() == 7 ? 2 : 1;
         std::array<uint8_t, 3> rgb{};
         for (int k = 0; k < 3; ++k) {
-            const long v =
-                std::strtol(text.substr(1 + size_t(k * digits), size_t(digits)).c_str(), nullptr, 16);
+            const long v = std::strtol(text.substr(1 + size_t(k * digits), size_t(digits)).c_str(),
+                                       nullptr, 16);
             rgb[size_t(k)] = static_cast<uint8_t>(digits == 1 ? v * 17 : v);
         }
         return rgb;
     }
-    throw ToolError("--background wants a colour as #rrggbb (such as #204080) or one of black, "
-                    "white, grey, red, green, blue, yellow, cyan, magenta; not '" +
-                    text + "'");
+    throw ToolError(
+        "--background wants a colour as #rrggbb (such as #204080) or one of black, "
+        "white, grey, red, green, blue, yellow, cyan, magenta; not '" +
+        text + "'");
 }
 
 namespace {
@@ -65,8 +66,8 @@ namespace {
 // Each colour once, in the order first met, by its 6-bit VGA value.
 void add_colour(std::vector<std::array<uint8_t, 3>>* out, std::set<uint32_t>* seen,
                 const uint8_t* rgb) {
-    const uint32_t key = uint32_t(to_vga(rgb[0])) << 12 | uint32_t(to_vga(rgb[1])) << 6 |
-                         to_vga(rgb[2]);
+    const uint32_t key =
+        uint32_t(to_vga(rgb[0])) << 12 | uint32_t(to_vga(rgb[1])) << 6 | to_vga(rgb[2]);
     if (seen->insert(key).second) out->push_back({rgb[0], rgb[1], rgb[2]});
 }
 
@@ -92,16 +93,21 @@ std::vector<std::array<uint8_t, 3>> palette_from_file(const std::string& path) {
         throw ToolError(path + ": " + e.what() + "; give --palette a picture or a whole FLI file");
     }
     bool first = true;
-    read_pictures(path, [&](SourcePicture&& p) {
-        if (!first) return;  // the first picture of an animation
-        first = false;
-        if (p.paletted)
-            for (int i = 0; i < p.palette_entries; ++i) add_colour(&out, &seen, &p.palette[3 * size_t(i)]);
-        for (size_t q = 0; q < p.rgb.size() && out.size() <= 256; q += 3)
-            add_colour(&out, &seen, &p.rgb[q]);
-    }, nullptr);
+    read_pictures(
+        path,
+        [&](SourcePicture&& p) {
+            if (!first) return;  // the first picture of an animation
+            first = false;
+            if (p.paletted)
+                for (int i = 0; i < p.palette_entries; ++i)
+                    add_colour(&out, &seen, &p.palette[3 * size_t(i)]);
+            for (size_t q = 0; q < p.rgb.size() && out.size() <= 256; q += 3)
+                add_colour(&out, &seen, &p.rgb[q]);
+        },
+        nullptr);
     if (out.size() > 256)
-        throw ToolError(path + ": more than 256 colours (counted in 6-bit VGA values), more than "
+        throw ToolError(path +
+                        ": more than 256 colours (counted in 6-bit VGA values), more than "
                         "a palette holds; give --palette a picture of at most 256 colours, or "
                         "use --colors N to choose the colours");
     return out;

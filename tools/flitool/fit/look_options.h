@@ -12,9 +12,9 @@
 #include "read/source_picture.h"
 
 // Each throws ToolError naming the option and the values it takes.
-int parse_colour_count(const std::string& text);      // --colors: 2 to 256
-Dither parse_dither(const std::string& text);         // none, floyd-steinberg, ordered
-FitFilter parse_filter(const std::string& text);      // area, cubic, nearest
+int parse_colour_count(const std::string& text);  // --colors: 2 to 256
+Dither parse_dither(const std::string& text);     // none, floyd-steinberg, ordered
+FitFilter parse_filter(const std::string& text);  // area, cubic, nearest
 // --background: #rrggbb, #rgb, or black, white, grey (gray), red, green, blue, yellow, cyan,
 // magenta.
 std::array<uint8_t, 3> parse_colour(const std::string& text);

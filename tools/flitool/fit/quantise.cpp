@@ -232,10 +232,11 @@ std::vector<uint8_t> dithered_indices(const std::vector<uint8_t>& rgb, const Pal
 // An 8x8 Bayer pattern added to each pixel before the nearest colour is taken, as large as the
 // gaps between the palette's colours are on average.
 std::vector<uint8_t> ordered_indices(const std::vector<uint8_t>& rgb, const Palette& palette) {
-    static const int bayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
-                                    {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-                                    {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-                                    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+    static const int bayer[8][8] = {
+        {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+        {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+        {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+        {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
     Nearest nearest(palette);
     const double levels = std::cbrt(std::max(palette.count, 2));
     const double spread = std::min(255.0, 255.0 / std::max(levels - 1, 0.5));
@@ -255,9 +256,12 @@ std::vector<uint8_t> ordered_indices(const std::vector<uint8_t>& rgb, const Pale
 std::vector<uint8_t> indices_for(const std::vector<uint8_t>& rgb, const Palette& palette,
                                  Dither dither) {
     switch (dither) {
-        case Dither::floyd_steinberg: return dithered_indices(rgb, palette);
-        case Dither::ordered: return ordered_indices(rgb, palette);
-        case Dither::none: break;
+        case Dither::floyd_steinberg:
+            return dithered_indices(rgb, palette);
+        case Dither::ordered:
+            return ordered_indices(rgb, palette);
+        case Dither::none:
+            break;
     }
     return nearest_indices(rgb, palette);
 }

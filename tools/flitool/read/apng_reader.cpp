@@ -68,7 +68,7 @@ struct ApngFrame {
     CanvasRect rect;
     int delay_ms = 100;
     Disposal dispose = Disposal::keep;
-    bool over = false;  // blended over what is there, rather than replacing it
+    bool over = false;               // blended over what is there, rather than replacing it
     std::vector<const Chunk*> data;  // IDAT or fdAT: the pieces of its zlib stream
 };
 
@@ -103,8 +103,9 @@ struct Sequence {
             for (size_t k = 0; k < sorted.size(); ++k) whole = whole && sorted[k] == k;
             return "frame sequence number " + std::to_string(seen[i]) + " where " +
                    std::to_string(i) + " was due: " +
-                   (twice ? "a chunk is repeated" : whole ? "chunks are out of order"
-                                                          : "a chunk is missing");
+                   (twice   ? "a chunk is repeated"
+                    : whole ? "chunks are out of order"
+                            : "a chunk is missing");
         }
         return {};
     }
@@ -122,9 +123,9 @@ std::string frame_of(const Chunk& c, const ApngLayout& a, ApngFrame* f) {
     f->rect = {left, top, width, height};
     f->delay_ms = delay_of(be16(c.data + 20), be16(c.data + 22));
     // Putting back what was there before the first frame is clearing it.
-    f->dispose = dispose == 0                               ? Disposal::keep
-                 : dispose == 1 || a.frames.empty()         ? Disposal::clear
-                                                            : Disposal::restore;
+    f->dispose = dispose == 0                       ? Disposal::keep
+                 : dispose == 1 || a.frames.empty() ? Disposal::clear
+                                                    : Disposal::restore;
     f->over = blend == 1;
     return {};
 }
@@ -134,9 +135,12 @@ bool take_animation_chunk(const Chunk& c, bool seen_data, ApngLayout* a, Sequenc
                           long* declared) {
     const std::string type = c.type;
     if (type == "acTL") {
-        if (*declared >= 0) a->fault = "a second animation control chunk (acTL)";
-        else if (c.length < 8) a->fault = "its animation control chunk (acTL) is cut short";
-        else *declared = be32(c.data);
+        if (*declared >= 0)
+            a->fault = "a second animation control chunk (acTL)";
+        else if (c.length < 8)
+            a->fault = "its animation control chunk (acTL) is cut short";
+        else
+            *declared = be32(c.data);
         return a->fault.empty();
     }
     if (c.length < (type == "fcTL" ? 26u : 4u)) {
@@ -157,12 +161,13 @@ bool take_animation_chunk(const Chunk& c, bool seen_data, ApngLayout* a, Sequenc
     }
     if (!seen_data && !a->frames.empty())
         a->fault = "two frame controls before the picture's data";
-    else if (!seen_data && (f.rect.left || f.rect.top || f.rect.width != a->width ||
-                            f.rect.height != a->height))
+    else if (!seen_data &&
+             (f.rect.left || f.rect.top || f.rect.width != a->width || f.rect.height != a->height))
         a->fault = "the first frame, which is the default picture, does not cover it";
     else if (a->frames.size() == MAX_APNG_FRAMES)
-        throw ToolError("more than 32767 frames in the animated PNG, more than an FLI file holds; "
-                        "split it into shorter animations first");
+        throw ToolError(
+            "more than 32767 frames in the animated PNG, more than an FLI file holds; "
+            "split it into shorter animations first");
     a->frames.push_back(std::move(f));
     return a->fault.empty();
 }
@@ -253,8 +258,8 @@ void draw_row(void* context, uint32_t y, const uint8_t* row, int channels) {
 
 // The frame as a plain PNG of its size, drawn onto the canvas; false with `error` set where it
 // cannot be decoded.
-bool draw_frame(const Chunk& ihdr, const ApngLayout& a, const ApngFrame& f,
-                AnimationCanvas* canvas, std::vector<uint8_t>* png, std::string* error) {
+bool draw_frame(const Chunk& ihdr, const ApngLayout& a, const ApngFrame& f, AnimationCanvas* canvas,
+                std::vector<uint8_t>* png, std::string* error) {
     png->assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
     uint8_t header[13];
     std::memcpy(header, ihdr.data, 13);
@@ -307,7 +312,8 @@ bool decode_apng(const uint8_t* data, size_t size, const PictureSink& sink, Read
     ApngLayout a = layout_of(chunks);
     if (!a.fault.empty()) return give_up(a.fault);
     while (!a.frames.empty() && a.frames.back().data.empty()) a.frames.pop_back();
-    if (a.frames.empty()) return give_up(a.stopped.empty() ? "an animation without frames" : a.stopped);
+    if (a.frames.empty())
+        return give_up(a.stopped.empty() ? "an animation without frames" : a.stopped);
     std::vector<long long> pixels;
     for (const ApngFrame& f : a.frames) pixels.push_back(f.rect.width * f.rect.height);
     check_animation_budget("animated PNG", a.width, a.height, pixels, options);

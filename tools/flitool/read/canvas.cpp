@@ -17,8 +17,10 @@ std::string millions(long long pixels) {
 }  // namespace
 
 void check_animation_budget(const char* kind, long width, long height,
-                            const std::vector<long long>& frame_pixels, const ReadOptions& options) {
-    const std::string what = std::string(std::strchr("aeiou", kind[0]) ? "an " : "a ") + kind + " screen";
+                            const std::vector<long long>& frame_pixels,
+                            const ReadOptions& options) {
+    const std::string what =
+        std::string(std::strchr("aeiou", kind[0]) ? "an " : "a ") + kind + " screen";
     if (width <= 0 || height <= 0)
         throw ToolError(what + " of " + std::to_string(width) + "x" + std::to_string(height) +
                         " pixels, which shows nothing; the file is damaged: save it again from "
@@ -51,7 +53,8 @@ AnimationCanvas::AnimationCanvas(long width, long height, const ReadOptions& opt
       alpha_(size_t(width) * size_t(height), 0) {
     if (!plain_) {
         shown_.resize(rgb_.size());
-        for (size_t p = 0; p < shown_.size(); p += 3) std::memcpy(&shown_[p], background_.data(), 3);
+        for (size_t p = 0; p < shown_.size(); p += 3)
+            std::memcpy(&shown_[p], background_.data(), 3);
     }
     if (options.fit)
         fitter_ = std::make_unique<CanvasFitter>(width, height, *options.fit, options.style);
@@ -105,9 +108,7 @@ void AnimationCanvas::fit_while_drawn() {
         bool all = false;
         {
             std::unique_lock<std::mutex> hold(drawn_lock_);
-            drawn_more_.wait(hold, [&] {
-                return all_drawn_ || drawn_ >= needs(next);
-            });
+            drawn_more_.wait(hold, [&] { return all_drawn_ || drawn_ >= needs(next); });
             drawn = drawn_;
             all = all_drawn_;
         }

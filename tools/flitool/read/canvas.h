@@ -44,7 +44,9 @@ class AnimationCanvas {
     long width() const { return width_; }
     long height() const { return height_; }
     // Row y from column x: red, green, blue premultiplied, and alpha.
-    uint8_t* colour_at(long x, long y) { return &rgb_[3 * (size_t(y) * size_t(width_) + size_t(x))]; }
+    uint8_t* colour_at(long x, long y) {
+        return &rgb_[3 * (size_t(y) * size_t(width_) + size_t(x))];
+    }
     uint8_t* alpha_at(long x, long y) { return &alpha_[size_t(y) * size_t(width_) + size_t(x)]; }
 
     // A frame is to be drawn in `rect`; what `disposal` puts back afterwards is kept now.

@@ -84,8 +84,8 @@ bool walk_extension(Walk& w) {
         w.next.transparent = (d[1] & 1) ? d[4] : -1;
     }
     if (skip_blocks(w.data, w.size, &w.at)) return true;
-    w.g.stopped = "the file ends inside an extension after " + std::to_string(w.g.frames.size()) +
-                  " frames";
+    w.g.stopped =
+        "the file ends inside an extension after " + std::to_string(w.g.frames.size()) + " frames";
     return false;
 }
 
@@ -120,8 +120,9 @@ bool walk_image(Walk& w) {
     const bool whole = skip_blocks(w.data, w.size, &w.at);
     const std::string name = w.frame_name();
     if (w.g.frames.size() == MAX_GIF_FRAMES)
-        throw ToolError("more than 32767 frames in the GIF file, more than an FLI file holds; "
-                        "split it into shorter animations first");
+        throw ToolError(
+            "more than 32767 frames in the GIF file, more than an FLI file holds; "
+            "split it into shorter animations first");
     w.g.frames.push_back(f);
     w.next = GifFrame();
     if (!whole) w.g.stopped = "the file ends inside " + name + "; it is read as far as it goes";
@@ -148,7 +149,8 @@ GifLayout walk(const uint8_t* data, size_t size) {
     while (w.at < size) {
         const uint8_t kind = data[w.at];
         if (kind == 0x3B) {
-            if (second_gif_at(w)) w.g.stopped = "a second GIF follows the first; only the first is read";
+            if (second_gif_at(w))
+                w.g.stopped = "a second GIF follows the first; only the first is read";
             return w.g;
         }
         if (kind == 0x21 && walk_extension(w)) continue;
@@ -282,8 +284,8 @@ void draw_indices(const GifFrame& f, const FrameColours& colours, const uint8_t*
             const size_t line = k;
             k += size_t(f.width);
             if (y >= canvas->height() || f.left >= canvas->width()) continue;
-            const size_t count = std::min<size_t>(
-                std::min<size_t>(size_t(f.width), got - line), size_t(canvas->width() - f.left));
+            const size_t count = std::min<size_t>(std::min<size_t>(size_t(f.width), got - line),
+                                                  size_t(canvas->width() - f.left));
             uint8_t* colour = canvas->colour_at(f.left, y);
             uint8_t* alpha = canvas->alpha_at(f.left, y);
             for (size_t col = 0; col < count; ++col) {

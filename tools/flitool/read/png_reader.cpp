@@ -209,8 +209,10 @@ bool read_png(MemoryReader* reader, PngErrorSlot* slot, Layout* layout, RowTarge
     const bool stream = how == 1;
     if (!stream && layout->interlaced) png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    const size_t stride =
-        (layout->paletted ? 1 : layout->opaque_rgb ? 3 : 4) * size_t{layout->width};
+    const size_t stride = (layout->paletted     ? 1
+                           : layout->opaque_rgb ? 3
+                                                : 4) *
+                          size_t{layout->width};
     if (png_get_rowbytes(png, info) != stride) png_error(png, "unsupported pixel layout");
     read_rows(png, *layout, target, stride, stream);
     png_read_end(png, nullptr);
