@@ -9,8 +9,11 @@
 //   bench_material photos OUT_DIR N WxH       N photo-like JPEGs (p01.jpg onward), quality 90
 //   bench_material dots OUT.gif WxH N         a GIF of N frames of one pixel each on a screen
 //                                             of WxH
+//   bench_material apng OUT.png WxH N         an animated PNG of N whole RGB frames of WxH,
+//                                             smooth colour with fine detail, 0.1 s each
 #include <png.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +165,72 @@ int dots(const std::string& path, int width, int height, int count) {
     return 0;
 }
 
+void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    put_be32(out, static_cast<uint32_t>(data.size()));
+    const size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put_be32(out, static_cast<uint32_t>(crc32(0, &out[at], static_cast<uInt>(out.size() - at))));
+}
+
+// Frames of the kind a screen recording or a rendered animation holds at a large size: every
+// pixel changes from frame to frame, and zlib finds a little to squeeze.
+int apng(const std::string& path, int width, int height, int count) {
+    std::vector<std::vector<uint8_t>> data(static_cast<size_t>(count));
+    parallel_for(data.size(), [&](size_t n) {
+        const size_t stride = 1 + 3 * size_t(width);
+        std::vector<uint8_t> raw(stride * size_t(height));
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = &raw[stride * size_t(y)];
+            row[0] = 1;  // Sub: each byte as its difference from the pixel to its left
+            for (int x = 0; x < width; ++x) {
+                const int v = (x * 3 + y * 2 + int(n) * 17) & 255;
+                const int w = ((x ^ y) >> 3) & 63;
+                const uint8_t c[3] = {uint8_t(v), uint8_t(255 - v + w), uint8_t((v + w * 2) & 255)};
+                std::memcpy(&row[1 + 3 * size_t(x)], c, 3);
+            }
+            for (size_t i = stride - 1; i > 3; --i) row[i] = uint8_t(row[i] - row[i - 3]);
+        }
+        uLongf size = compressBound(static_cast<uLong>(raw.size()));
+        data[n].resize(size);
+        compress2(data[n].data(), &size, raw.data(), static_cast<uLong>(raw.size()), 3);
+        data[n].resize(size);
+    });
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> chunk;
+    put_be32(chunk, uint32_t(width));
+    put_be32(chunk, uint32_t(height));
+    chunk.insert(chunk.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+    put_chunk(out, "IHDR", chunk);
+    chunk.clear();
+    put_be32(chunk, uint32_t(count));
+    put_be32(chunk, 0);
+    put_chunk(out, "acTL", chunk);
+    uint32_t sequence = 0;
+    for (int n = 0; n < count; ++n) {
+        chunk.clear();
+        put_be32(chunk, sequence++);
+        put_be32(chunk, uint32_t(width));
+        put_be32(chunk, uint32_t(height));
+        put_be32(chunk, 0);
+        put_be32(chunk, 0);
+        chunk.insert(chunk.end(), {0, 10, 0, 100, 0, 0});
+        put_chunk(out, "fcTL", chunk);
+        chunk.clear();
+        if (n > 0) put_be32(chunk, sequence++);
+        chunk.insert(chunk.end(), data[size_t(n)].begin(), data[size_t(n)].end());
+        put_chunk(out, n == 0 ? "IDAT" : "fdAT", chunk);
+    }
+    put_chunk(out, "IEND", {});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +259,11 @@ int main(int argc, char** argv) {
         if (std::sscanf(argv[3], "%dx%d", &width, &height) != 2) return 2;
         return dots(argv[2], width, height, std::atoi(argv[4]));
     }
-    std::fprintf(stderr, "usage: bench_material pan|fit|psnr|photos|dots ...\n");
+    if (mode == "apng" && argc == 5) {
+        int width = 0, height = 0;
+        if (std::sscanf(argv[3], "%dx%d", &width, &height) != 2) return 2;
+        return apng(argv[2], width, height, std::atoi(argv[4]));
+    }
+    std::fprintf(stderr, "usage: bench_material pan|fit|psnr|photos|dots|apng ...\n");
     return 2;
 }

@@ -105,10 +105,26 @@ int main(int argc, char** argv) {
     std::vector<ApngFrame> frames;
     for (int n = 0; n < 4; ++n) {
         ApngFrame f{n, n * 2, 16 - 2 * n, 10 - 2 * n, {}, 40 * (n + 1), n % 2, n % 3};
+        if (n == 0) f.width = 20, f.height = 12;  // the default picture, as large as the canvas
         f.rgba.resize(4 * size_t(f.width) * size_t(f.height));
         for (size_t i = 0; i < f.rgba.size(); ++i) f.rgba[i] = static_cast<uint8_t>(i * (n + 3));
         frames.push_back(std::move(f));
     }
     write(out / "apng_reader" / "anim.png", apng_bytes(20, 12, frames));
+
+    // The animations again with a last byte that asks for them fitted with each filter, over
+    // a background of its own or not (fuzz/picture_options.h); a GIF or PNG ignores what
+    // follows its end.
+    std::ifstream gif(out / "gif_reader" / "anim.gif", std::ios::binary);
+    const Bytes gif_bytes((std::istreambuf_iterator<char>(gif)), std::istreambuf_iterator<char>());
+    const Bytes png_bytes = apng_bytes(20, 12, frames);
+    for (const uint8_t last : {uint8_t{0x15}, uint8_t{0x1B}, uint8_t{0x1F}, uint8_t{0x08}}) {
+        const std::string name = "options-" + std::to_string(last);
+        Bytes g = gif_bytes, p = png_bytes;
+        g.push_back(last);
+        p.push_back(last);
+        write(out / "gif_reader" / (name + ".gif"), g);
+        write(out / "apng_reader" / (name + ".png"), p);
+    }
     return 0;
 }

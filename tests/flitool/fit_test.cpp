@@ -12,17 +12,32 @@ TEST(Fit, ACanvasRefittedWhereItChangedIsTheWholeCanvasFitted) {
     struct Case {
         int width, height;
         FitMode mode;
+        FitFilter filter = FitFilter::automatic;
     };
     const Case cases[] = {
-        {4000, 3000, FitMode::bars},  {997, 131, FitMode::bars}, {131, 997, FitMode::fill},
-        {200, 150, FitMode::stretch}, {310, 200, FitMode::bars}, {45, 30, FitMode::bars},
-        {321, 201, FitMode::bars},    {1000, 10, FitMode::fill}, {7, 3, FitMode::fill},
+        {4000, 3000, FitMode::bars},
+        {997, 131, FitMode::bars},
+        {131, 997, FitMode::fill},
+        {200, 150, FitMode::stretch},
+        {310, 200, FitMode::bars},
+        {45, 30, FitMode::bars},
+        {321, 201, FitMode::bars},
+        {1000, 10, FitMode::fill},
+        {7, 3, FitMode::fill},
+        // Each filter both ways, a cubic widened as it shrinks.
+        {997, 131, FitMode::bars, FitFilter::cubic},
+        {45, 30, FitMode::bars, FitFilter::cubic},
+        {997, 131, FitMode::fill, FitFilter::area},
+        {45, 30, FitMode::fill, FitFilter::area},
+        {997, 131, FitMode::bars, FitFilter::nearest},
+        {45, 30, FitMode::stretch, FitFilter::nearest},
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         std::vector<uint8_t> canvas(3 * size_t(c.width) * size_t(c.height), 0);
-        CanvasFitter incremental(c.width, c.height, c.mode);
+        const FitStyle style{c.filter, {10, 20, 30}};
+        CanvasFitter incremental(c.width, c.height, c.mode, style);
         incremental.update(canvas.data(), 0, 0, c.width, c.height);
         for (int n = 0; n < 40; ++n) {
             const int w = 1 + static_cast<int>(random() % uint32_t(std::max(1, c.width / 3)));
@@ -39,13 +54,13 @@ TEST(Fit, ACanvasRefittedWhereItChangedIsTheWholeCanvasFitted) {
         whole.width = c.width;
         whole.height = c.height;
         whole.rgb = canvas;
-        EXPECT_TRUE(incremental.screen() == fit_to_screen(whole, c.mode));
+        EXPECT_TRUE(incremental.screen() == fit_to_screen(whole, c.mode, style));
 
         // The rows backwards, as an interlaced or streamed reader may give them.
-        RowFitter rows(c.width, c.height, c.mode);
+        RowFitter rows(c.width, c.height, c.mode, style);
         for (int y = c.height - 1; y >= 0; --y)
             if (rows.wants(y)) rows.add_row(y, &canvas[3 * size_t(y) * size_t(c.width)]);
-        EXPECT_TRUE(rows.result() == fit_to_screen(whole, c.mode));
+        EXPECT_TRUE(rows.result() == fit_to_screen(whole, c.mode, style));
     }
 }
 

@@ -368,6 +368,9 @@ TEST(OddInputs, FlcFilesCutShortConvertWhatTheyHoldWhole) {
     Bytes cut = file.bytes();
     at = 128;
     for (int f = 0; f < 2; ++f) at += cut[at] | cut[at + 1] << 8 | cut[at + 2] << 16;
+    Bytes cut_early = file.bytes();  // inside frame 2: one whole frame before it
+    cut_early.resize(128 + size_t(cut_early[128] | cut_early[129] << 8 | cut_early[130] << 16) +
+                     100);
     cut.resize(at + 100);
 
     struct Case {
@@ -382,6 +385,8 @@ TEST(OddInputs, FlcFilesCutShortConvertWhatTheyHoldWhole) {
         {"cut inside frame 3", cut, 2,
          "frame 3: cut short, the file ends inside it; the 2 whole frames before it are "
          "converted"},
+        {"cut inside frame 2", cut_early, 1,
+         "frame 2: cut short, the file ends inside it; the 1 whole frame before it is converted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,8 +400,9 @@ TEST(OddInputs, FlcFilesCutShortConvertWhatTheyHoldWhole) {
         const CheckedFli fli = check_fli_file(dir.path() + "/out.fli");
         EXPECT_EQ(picture_frames(fli).size() % c.pictures, 0u) << "some rounds of the pictures";
         const ToolRun info = run_flitool({"info", dir.path() + "/in.flc"});
-        if (c.pictures == 2) {
-            EXPECT_NE(info.out.find("convert gives the 2 whole frames before it"),
+        if (c.pictures < 4) {
+            EXPECT_NE(info.out.find(c.pictures == 1 ? "convert gives the 1 whole frame before it"
+                                                    : "convert gives the 2 whole frames before it"),
                       std::string::npos)
                 << info.out;
         } else {

@@ -31,7 +31,7 @@ std::vector<uint8_t> smooth(double shift, double hue = 0) {
 }
 
 std::vector<SourcePicture> reduce(const std::vector<std::vector<uint8_t>>& frames) {
-    return quantise_frames(frames, false, nullptr);
+    return quantise_frames(frames, {}, nullptr);
 }
 
 }  // namespace

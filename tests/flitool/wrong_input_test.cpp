@@ -10,6 +10,7 @@
 
 #include "fli_check.h"
 #include "fli_writer.h"
+#include "picture_fixtures.h"
 #include "png_fixtures.h"
 #include "run_flitool.h"
 #include "temp_file.h"
@@ -18,12 +19,6 @@ namespace {
 
 void write_text(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> names_in(const std::string& dir) {
@@ -55,10 +50,13 @@ struct Case {
     const char* name;
     std::vector<std::string> args;  // "@" stands for the test's folder
     const char* says;               // part of the one line
+    const char* way;                // the part of it that says what to do
 };
 
 }  // namespace
 
+// Every refusal flitool makes: one line that names the file where there is one, and says what
+// to do.
 TEST(WrongInput, OneLineOnStderrAndStatus1) {
     testing_pc::TempDir dir;
     const std::string d = dir.path();
@@ -74,57 +72,234 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
     write_text(d + "/notes.FLI", "my notes");
     ASSERT_EQ(mkfifo((d + "/pipe.fli").c_str(), 0600), 0);
     std::filesystem::create_directory(d + "/old");
+    std::vector<uint8_t> many(3 * 64000);
+    for (size_t p = 0; p < 64000; ++p)
+        many[3 * p] = uint8_t(p), many[3 * p + 1] = uint8_t(p >> 8), many[3 * p + 2] = 7;
+    write_any_rgb_png(d + "/many.png", many, 320, 200);
+    // A screen of no size whose one frame, of no width, reaches down to row 66601.
+    write_bytes(d + "/flat.gif",
+                gif_by_hand(0, 0, std::vector<uint8_t>(768, 0), {{0, 1066, 0, 65535, {}}}));
+    std::vector<uint8_t> bad = png;
+    bad[37] ^= 0x55;  // inside the type of the chunk after IHDR
+    write_bytes(d + "/bad.png", bad);
+    write_any_rgb_png(d + "/tiny.png", std::vector<uint8_t>(3, 200), 1, 1);
     write_rgb_png(d + "/old/frame_0001.png", red);
 
     const std::vector<Case> cases = {
-        {"no command", {}, "no command"},
-        {"unknown command", {"play", "x.fli"}, "unknown command"},
-        {"make without frames", {"make", "@/out.fli"}, "at least one picture"},
-        {"make without anything", {"make"}, "output file"},
-        {"make, missing frame", {"make", "@/out.fli", "@/good.png", "@/none.png"}, "none.png"},
+        {"no command", {}, "no command", "see flitool --help"},
+        {"unknown command", {"play", "x.fli"}, "unknown command", "see flitool --help"},
+        {"make without frames",
+         {"make", "@/out.fli"},
+         "at least one picture",
+         "see flitool make --help"},
+        {"make without anything", {"make"}, "output file", "see flitool make --help"},
+        {"make, missing frame",
+         {"make", "@/out.fli", "@/good.png", "@/none.png"},
+         "none.png",
+         "check the name"},
         {"make, a folder as frame",
          {"make", "@/out.fli", "@"},
-         "is a folder, not a picture; name the pictures in it"},
-        {"make, not a picture", {"make", "@/out.fli", "@/text.png"}, "PNG, JPEG or GIF"},
-        {"make, an FLI as picture", {"make", "@/out.fli", "@/good.fli"}, "flitool convert"},
-        {"make, cut PNG", {"make", "@/out.fli", "@/cut.png"}, "cut.png"},
+         "is a folder, not a picture; name the pictures in it",
+         "name the pictures in it"},
+        {"make, not a picture",
+         {"make", "@/out.fli", "@/text.png"},
+         "PNG, JPEG or GIF",
+         "save it as PNG first"},
+        {"make, an FLI as picture",
+         {"make", "@/out.fli", "@/good.fli"},
+         "flitool convert",
+         "use flitool convert"},
+        {"make, cut PNG", {"make", "@/out.fli", "@/cut.png"}, "cut.png", "save it again"},
         {"make, output name forgotten",
          {"make", "@/good.png", "@/cut.png"},
+         "name the FLI file first",
          "name the FLI file first"},
         {"make, the output among the inputs",
          {"make", "@/good.fli", "@/good.png", "@/good.fli"},
-         "one of the inputs"},
-        {"make, output not .fli", {"make", "@/x.png", "@/good.png"}, "does not end in .fli"},
-        {"make, output not an FLI", {"make", "@/notes.FLI", "@/good.png"}, "not an FLI file"},
+         "one of the inputs",
+         "name a new output file"},
+        {"make, output not .fli",
+         {"make", "@/x.png", "@/good.png"},
+         "does not end in .fli",
+         "add --force"},
+        {"make, output not an FLI",
+         {"make", "@/notes.FLI", "@/good.png"},
+         "not an FLI file",
+         "choose another name"},
         {"make, forced over an input",
          {"make", "--force", "@/good.png", "@/good.png"},
-         "one of the inputs"},
-        {"make, bad fps", {"make", "@/out.fli", "--fps", "0", "@/good.png"}, "--fps"},
-        {"make, bad speed", {"make", "@/out.fli", "--speed", "-1", "@/good.png"}, "--speed"},
-        {"make, speed missing", {"make", "@/out.fli", "@/good.png", "--speed"}, "--speed"},
-        {"make, unknown option", {"make", "@/out.fli", "--fast", "@/good.png"}, "--fast"},
-        {"make, folder missing", {"make", "@/no/out.fli", "@/good.png"}, "out.fli"},
-        {"make, folder as output", {"make", "@", "@/good.png"}, "is a folder; name the FLI file"},
-        {"make, pipe as output", {"make", "@/pipe.fli", "@/good.png"}, "not a regular file"},
-        {"convert, missing", {"convert", "@/none.flc", "@/out.fli"}, "none.flc"},
-        {"convert, not FLC", {"convert", "@/good.png", "@/out.fli"}, "not an FLC or FLI"},
-        {"convert, cut", {"convert", "@/cut.fli", "@/out.fli"}, "frame 1"},
-        {"convert, over itself", {"convert", "@/good.fli", "@/good.fli"}, "one of the inputs"},
-        {"convert, output not .fli", {"convert", "@/good.fli", "@/a_file"}, "end in .fli"},
-        {"convert, output not an FLI", {"convert", "@/good.fli", "@/notes.FLI"}, "not an FLI"},
-        {"convert, one file", {"convert", "@/good.fli"}, "a file and an output file"},
-        {"info, missing", {"info", "@/none.fli"}, "none.fli"},
-        {"info, not FLI", {"info", "@/good.png"}, "not an FLI file"},
-        {"info, two files", {"info", "@/good.fli", "@/good.fli"}, "one file"},
-        {"info, refused", {"info", "@/cut.fli"}, "File too short"},
-        {"frames, missing", {"frames", "@/none.fli", "@/out"}, "Can't find file"},
-        {"frames, not FLI", {"frames", "@/good.png", "@/out"}, "Not correct type of file"},
-        {"frames, cut", {"frames", "@/cut.fli", "@/out"}, "File too short"},
-        {"frames, folder is a file", {"frames", "@/good.fli", "@/a_file"}, "a_file"},
-        {"frames, no folder", {"frames", "@/good.fli"}, "a file and a folder"},
-        {"frames, old frames", {"frames", "@/good.fli", "@/old"}, "--force"},
-        {"demo, no file", {"demo"}, "one output file"},
-        {"demo, folder missing", {"demo", "@/no/demo.fli"}, "demo.fli"},
+         "one of the inputs",
+         "name a new output file"},
+        {"make, bad fps",
+         {"make", "@/out.fli", "--fps", "0", "@/good.png"},
+         "--fps",
+         "wants a number"},
+        {"make, bad speed",
+         {"make", "@/out.fli", "--speed", "-1", "@/good.png"},
+         "--speed",
+         "wants a whole number"},
+        {"make, speed missing",
+         {"make", "@/out.fli", "@/good.png", "--speed"},
+         "--speed",
+         "see flitool make --help"},
+        {"make, unknown option",
+         {"make", "@/out.fli", "--fast", "@/good.png"},
+         "--fast",
+         "see flitool make --help"},
+        {"make, folder missing",
+         {"make", "@/no/out.fli", "@/good.png"},
+         "out.fli",
+         "check that the folder exists"},
+        {"make, folder as output",
+         {"make", "@", "@/good.png"},
+         "is a folder; name the FLI file",
+         "name the FLI file"},
+        {"make, pipe as output",
+         {"make", "@/pipe.fli", "@/good.png"},
+         "not a regular file",
+         "name a new file"},
+        {"convert, missing", {"convert", "@/none.flc", "@/out.fli"}, "none.flc", "check the name"},
+        {"convert, not FLC",
+         {"convert", "@/good.png", "@/out.fli"},
+         "not an FLC or FLI",
+         "flitool make OUT.fli"},
+        {"convert, cut",
+         {"convert", "@/cut.fli", "@/out.fli"},
+         "frame 1",
+         "make it again from its pictures"},
+        {"convert, over itself",
+         {"convert", "@/good.fli", "@/good.fli"},
+         "one of the inputs",
+         "name a new output file"},
+        {"convert, output not .fli",
+         {"convert", "@/good.fli", "@/a_file"},
+         "end in .fli",
+         "add --force"},
+        {"convert, output not an FLI",
+         {"convert", "@/good.fli", "@/notes.FLI"},
+         "not an FLI",
+         "choose another name"},
+        {"convert, one file",
+         {"convert", "@/good.fli"},
+         "a file and an output file",
+         "see flitool convert --help"},
+        {"info, missing", {"info", "@/none.fli"}, "none.fli", "check the name"},
+        {"info, not FLI", {"info", "@/good.png"}, "not an FLI file", "flitool make OUT.fli"},
+        {"info, two files",
+         {"info", "@/good.fli", "@/good.fli"},
+         "one file",
+         "see flitool info --help"},
+        {"info, refused",
+         {"info", "@/cut.fli"},
+         "File too short",
+         "keeps the frames it holds whole"},
+        {"frames, missing", {"frames", "@/none.fli", "@/out"}, "Can't find file", "check the name"},
+        {"frames, not FLI",
+         {"frames", "@/good.png", "@/out"},
+         "Not correct type of file",
+         "flitool make OUT.fli"},
+        {"frames, cut",
+         {"frames", "@/cut.fli", "@/out"},
+         "File too short",
+         "keeps the frames it holds whole"},
+        {"frames, folder is a file",
+         {"frames", "@/good.fli", "@/a_file"},
+         "a_file",
+         "name a folder"},
+        {"frames, no folder",
+         {"frames", "@/good.fli"},
+         "a file and a folder",
+         "see flitool frames --help"},
+        {"frames, old frames",
+         {"frames", "@/good.fli", "@/old"},
+         "--force",
+         "name an empty folder"},
+        {"make, too few colours",
+         {"make", "@/out.fli", "--colors", "1", "@/good.png"},
+         "--colors",
+         "from 2 to 256"},
+        {"make, unknown dither",
+         {"make", "@/out.fli", "--dither=dots", "@/good.png"},
+         "--dither",
+         "none, floyd-steinberg or ordered"},
+        {"make, unknown filter",
+         {"make", "@/out.fli", "--filter", "box", "@/good.png"},
+         "--filter",
+         "area, cubic or nearest"},
+        {"make, unknown colour",
+         {"make", "@/out.fli", "--background", "teal", "@/good.png"},
+         "--background",
+         "#rrggbb"},
+        {"make, palette missing",
+         {"make", "@/out.fli", "--palette", "@/none.png", "@/good.png"},
+         "none.png",
+         "check the name"},
+        {"make, palette of too many colours",
+         {"make", "@/out.fli", "--palette", "@/many.png", "@/good.png"},
+         "more than 256 colours",
+         "--colors N"},
+        {"make, colours and palette",
+         {"make", "@/out.fli", "--colors", "8", "--palette", "@/good.png", "@/good.png"},
+         "cannot both be given",
+         "choose one"},
+        {"make, GIF screen of no size",
+         {"make", "@/out.fli", "@/flat.gif"},
+         "a GIF screen of 0x66601 pixels",
+         "save it again from the program that made it"},
+        {"make, damaged PNG",
+         {"make", "@/out.fli", "@/bad.png"},
+         "damaged PNG file",
+         "save it again"},
+        {"info, tiny PNG",
+         {"info", "@/tiny.png"},
+         "a PNG picture, not an FLI file",
+         "flitool make OUT.fli"},
+        {"make, speed and fps",
+         {"make", "@/out.fli", "--speed", "3", "--fps", "4", "@/good.png"},
+         "cannot both be given",
+         "give one of them"},
+        {"make, bad delay",
+         {"make", "@/out.fli", "--delay", "x", "@/good.png"},
+         "--delay",
+         "wants the milliseconds"},
+        {"make, bad clock",
+         {"make", "@/out.fli", "--clock", "fast", "@/good.png"},
+         "--clock",
+         "wants karvelo"},
+        {"make, bad sort",
+         {"make", "@/out.fli", "--sort", "up", "@/good.png"},
+         "--sort",
+         "wants numbers"},
+        {"make, standard input twice",
+         {"make", "@/out.fli", "-", "-"},
+         "more than once",
+         "name the others as files"},
+        {"thumbnail, missing",
+         {"thumbnail", "@/none.fli", "@/t.png", "64"},
+         "none.fli",
+         "check the name"},
+        {"thumbnail, not FLI",
+         {"thumbnail", "@/good.png", "@/t.png", "64"},
+         "good.png",
+         "thumbnails are made of FLI and FLC files"},
+        {"thumbnail, cut",
+         {"thumbnail", "@/cut.fli", "@/t.png", "64"},
+         "cut.fli",
+         "keeps the frames it holds whole"},
+        {"thumbnail, bad size",
+         {"thumbnail", "@/good.fli", "@/t.png", "0"},
+         "SIZE",
+         "see flitool thumbnail --help"},
+        {"thumbnail, a folder",
+         {"thumbnail", "@/old", "@/t.png", "64"},
+         "is a directory",
+         "name an FLI or FLC file"},
+        {"thumbnail, no file", {"thumbnail"}, "takes a file", "see flitool thumbnail --help"},
+        {"demo, no file", {"demo"}, "one output file", "see flitool demo --help"},
+        {"demo, folder missing",
+         {"demo", "@/no/demo.fli"},
+         "demo.fli",
+         "check that the folder exists"},
     };
     const auto before = snapshot(d);
     for (const Case& c : cases) {
@@ -138,6 +313,17 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
         ASSERT_EQ(lines.size(), 1u) << run.err;
         EXPECT_EQ(lines[0].rfind("flitool: ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.way), std::string::npos) << lines[0];
+        // A refusal about files names the one it is about.
+        bool files = false, named = false;
+        for (const std::string& a : args)
+            if (a.rfind(d, 0) == 0 || a == "-") {  // a file, or standard input or output
+                files = true;
+                named = named || lines[0].find(a == "-" ? "- (standard" : a) != std::string::npos;
+            }
+        const bool about_the_command_line = lines[0].rfind("flitool: --", 0) == 0 ||
+                                            lines[0].find("(see flitool") != std::string::npos;
+        EXPECT_TRUE(named || !files || about_the_command_line) << lines[0];
         // Nothing new, changed or removed, not even a temporary file; a refused frames run
         // may have made its folder.
         auto after = snapshot(d);

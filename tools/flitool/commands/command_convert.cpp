@@ -29,8 +29,9 @@ const char* const CONVERT_HELP =
     "read when its chunks are whole; a file cut inside a frame gives the whole frames\n"
     "before it. IN may be - for standard input, OUT.fli - for standard output.\n"
     "\n"
-    "  --speed N, --fps N, --delay MS, --clock C, --fill, --stretch, --dither, --force,\n"
-    "  --quiet   as for flitool make\n";
+    "  --speed N, --fps N, --delay MS, --clock C, --fill, --stretch, --force, --quiet\n"
+    "  --colors N, --palette FILE, --dither METHOD, --filter NAME, --background COLOR\n"
+    "              as for flitool make\n";
 
 namespace {
 
@@ -68,9 +69,10 @@ int command_convert(const Args& args) {
     else
         check_output(out, {in}, line.force, "convert");
 
+    std::vector<uint8_t> bytes = read_file_bytes(in);  // names the file where it fails
     FlcReader reader = [&] {
         try {
-            return FlcReader(read_file_bytes(in));
+            return FlcReader(std::move(bytes));
         } catch (const ToolError& e) {
             throw ToolError(in + ": " + e.what());
         }
@@ -104,15 +106,20 @@ int command_convert(const Args& args) {
             }
         } catch (const ToolError& e) {
             // A file cut inside a frame gives the whole frames before it.
-            if (reader.frames_read() == 0) throw ToolError(in + ": " + e.what());
+            if (reader.frames_read() == 0)
+                throw ToolError(in + ": " + e.what() +
+                                "; no frame of it is whole, so there is nothing to convert: "
+                                "get the whole file again, or make it again from its pictures");
             lost = e.what();
         }
     }
     for (const std::string& w : reader.warnings())
         if (w.rfind("frame ", 0) == 0) warn(in + ": " + w);
     if (!lost.empty())
-        warn(in + ": " + lost + "; the " + std::to_string(reader.frames_read()) +
-             " whole frames before it are converted");
+        warn(in + ": " + lost + "; " +
+             (reader.frames_read() == 1 ? std::string("the 1 whole frame before it is converted")
+                                        : "the " + std::to_string(reader.frames_read()) +
+                                              " whole frames before it are converted"));
     const std::vector<uint8_t> file = builder.encode(line.build.speed.value_or(0));
     if (is_standard_stream(out))
         write_standard_output(file);

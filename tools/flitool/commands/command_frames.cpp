@@ -62,7 +62,8 @@ void make_frame_folder(const std::filesystem::path& folder,
     std::filesystem::create_directories(folder, made);
     if (made || !std::filesystem::is_directory(folder, ignored))
         throw ToolError(folder.string() + ": cannot make the folder" +
-                        (made ? ": " + made.message() : ""));
+                        (made ? ": " + made.message() : "") +
+                        "; name a folder that can be made, or one that is there");
     for (const std::filesystem::path& p : old) {
         std::error_code removed;
         if (!std::filesystem::remove(p, removed) && removed)
@@ -91,7 +92,10 @@ class OpenAnimation {
         const int16_t opened = open_animation(path.c_str(), &header);
         if (opened == ST_BAD_TYPE)
             throw ToolError(path + ": " + status_text(opened) + what_instead(path));
-        if (opened < 0) throw ToolError(path + ": " + status_text(opened));
+        if (opened < 0)
+            throw ToolError(
+                path + ": " + status_text(opened) +
+                (opened == ST_NOT_FOUND ? "; check the name and the folder" : remake_way(path)));
         handle = static_cast<uint16_t>(opened);
     }
     ~OpenAnimation() { file_close(handle); }
@@ -163,7 +167,7 @@ int command_frames(const Args& args) {
             const StatusCode status = read_frame(animation.handle, &screen, 0);
             if (status < 0)
                 throw ToolError(path + ": frame " + std::to_string(number) + ": " +
-                                status_text(status));
+                                status_text(status) + remake_way(path));
             batch[k].pixels = pixels;
             for (int i = 0; i < 768; ++i) batch[k].palette[i] = from_vga(colours[i] & 63);
         }

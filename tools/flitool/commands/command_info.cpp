@@ -275,8 +275,8 @@ void describe_flc(const std::string& path, const std::vector<uint8_t>& bytes) {
                     reader.largest_frame());
     for (const std::string& w : reader.warnings()) std::printf("  warning: %s\n", w.c_str());
     if (!stopped.empty() && reader.frames_read() > 0)
-        std::printf("  damaged: %s; convert gives the %d whole frames before it\n", stopped.c_str(),
-                    reader.frames_read());
+        std::printf("  damaged: %s; convert gives the %d whole frame%s before it\n",
+                    stopped.c_str(), reader.frames_read(), reader.frames_read() == 1 ? "" : "s");
     else if (!stopped.empty())
         std::printf("  damaged: %s; there is nothing to convert\n", stopped.c_str());
     throw ToolError(path +
@@ -319,7 +319,7 @@ struct InfoInput {
         if (std::filesystem::is_directory(path, ignored))
             throw ToolError(path + ": is a folder, not a file");
         file.open(path, std::ios::binary);
-        if (!file) throw ToolError(path + ": " + std::strerror(errno));
+        if (!file) throw ToolError(path + ": " + reason_and_way(errno));
         file.seekg(0, std::ios::end);
         size = file.tellg();
         file.seekg(0);
@@ -343,7 +343,8 @@ AnimHeader read_info_header(const std::string& path, InfoInput& input) {
         throw ToolError(path +
                         ": not an FLI file, shorter than its 128-byte header (the player "
                         "says \"" +
-                        std::string(status_text(ST_BAD_TYPE)) + "\")");
+                        std::string(status_text(ST_BAD_TYPE)) +
+                        "\"); give it an FLI file, or make one with flitool make or convert");
     AnimHeader anim;
     decode_anim_header(raw, &anim);
     if (anim.magic == FLC_MAGIC) {
@@ -354,7 +355,8 @@ AnimHeader read_info_header(const std::string& path, InfoInput& input) {
     }
     if (anim.magic != FLI_MAGIC)
         throw ToolError(path + ": not an FLI file, magic " + hex(anim.magic) +
-                        " instead of AF11h (the player says \"" + status_text(ST_BAD_TYPE) + "\")");
+                        " instead of AF11h (the player says \"" + status_text(ST_BAD_TYPE) +
+                        "\"); give it an FLI file, or make one with flitool make or convert");
     return anim;
 }
 
@@ -418,7 +420,7 @@ int command_info(const Args& args) {
     if (refusal) {
         std::printf("  refused: %s\n", refusal->why.c_str());
         throw ToolError(path + ": the player would stop with \"" + status_text(refusal->status) +
-                        "\": " + refusal->why);
+                        "\": " + refusal->why + remake_way(path));
     }
     const long long end = in.tellg();
     if (end < input.size)

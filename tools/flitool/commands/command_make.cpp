@@ -46,7 +46,16 @@ const char* const MAKE_HELP =
     "  --quiet     no warnings and no progress\n"
     "  --fill      fill the screen and crop what overhangs, instead of black bars\n"
     "  --stretch   fill the screen with the whole picture, whatever its shape\n"
-    "  --dither    diffuse the error of reduced colours (smoother, but a larger file)\n"
+    "  --colors N  at most N colours in the whole file (2 to 256), one palette for all\n"
+    "  --palette PICTURE  show every frame in the colours of PICTURE (at most 256) or of\n"
+    "              an FLI file's first frame, kept exactly\n"
+    "  --dither [none|floyd-steinberg|ordered]  how reduced colours are shown: nearest\n"
+    "              colour (default), the error diffused (--dither alone; smoother, a larger\n"
+    "              file), or an 8x8 pattern that stays still as the picture moves\n"
+    "  --filter area|cubic|nearest  how pictures are scaled (default: area where they\n"
+    "              shrink, cubic where they grow; nearest for pixel art)\n"
+    "  --background COLOR  the bars and what transparency shows, #rrggbb or a name such\n"
+    "              as white (default black)\n"
     "  --force     write OUT even if its name does not end in .fli or it is not an FLI\n"
     "              file already\n";
 
@@ -64,7 +73,8 @@ std::string some_of(const std::vector<std::string>& names) {
 }
 
 // The readers' warnings, each with its file, and one line for all the transparent pictures.
-void tell_notes(const std::vector<std::string>& inputs, const std::vector<ReadNotes>& notes) {
+void tell_notes(const std::vector<std::string>& inputs, const std::vector<ReadNotes>& notes,
+                bool over_black) {
     for (size_t i = 0; i < inputs.size(); ++i)
         for (const std::string& w : notes[i].warnings) warn(inputs[i] + ": " + w);
     std::vector<std::string> transparent;
@@ -73,7 +83,8 @@ void tell_notes(const std::vector<std::string>& inputs, const std::vector<ReadNo
     if (!transparent.empty())
         warn((transparent.size() == 1 ? std::string("1 picture has")
                                       : std::to_string(transparent.size()) + " pictures have") +
-             " transparent pixels, shown over black: " + some_of(transparent));
+             " transparent pixels, shown over " + (over_black ? "black" : "the background") + ": " +
+             some_of(transparent));
 }
 
 // By their numbers when asked; otherwise as given, with a word where a shell's glob seems to
@@ -103,7 +114,9 @@ int command_make(const Args& args) {
         check_standard_output("the FLI file");
     else
         check_output(out, inputs, line.force, "make");
-    if (inputs.empty()) throw ToolError("make wants at least one picture after " + out);
+    if (inputs.empty())
+        throw ToolError("make wants at least one picture after " + out +
+                        " (see flitool make --help)");
     order_pictures(&inputs, line.sort_numbers);
 
     AnimationBuilder builder(line.build);
@@ -119,6 +132,7 @@ int command_make(const Args& args) {
         long done = 0;
         ReadOptions options;
         options.fit = line.build.fit;
+        options.style = line.build.style;
         if (inputs.size() == 1) {
             options.progress = [&](long frames, long total) { reading.step(frames, total); };
             reading.show_time_until_step("reading " + inputs[0]);
@@ -139,7 +153,7 @@ int command_make(const Args& args) {
     }
     for (std::vector<AnimationBuilder::Frame>& frames : read)
         for (AnimationBuilder::Frame& f : frames) builder.add(std::move(f));
-    tell_notes(inputs, notes);
+    tell_notes(inputs, notes, line.build.style.background == std::array<uint8_t, 3>{});
     const std::vector<uint8_t> file = builder.encode(DEFAULT_SPEED);
     if (is_standard_stream(out))
         write_standard_output(file);

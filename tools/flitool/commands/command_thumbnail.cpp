@@ -63,7 +63,11 @@ struct FirstPicture {
 FirstPicture first_fli_picture(const std::string& path) {
     AnimHeader header{};
     const int16_t opened = open_animation(path.c_str(), &header);
-    if (opened < 0) throw ToolError(path + ": " + status_text(opened));
+    if (opened < 0)
+        throw ToolError(path + ": " + status_text(opened) +
+                        (opened == ST_NOT_FOUND  ? "; check the name and the folder"
+                         : opened == ST_BAD_TYPE ? "; thumbnails are made of FLI and FLC files"
+                                                 : remake_way(path)));
     const uint16_t handle = static_cast<uint16_t>(opened);
 
     Picture picture;
@@ -72,7 +76,7 @@ FirstPicture first_fli_picture(const std::string& path) {
     load_mode_13h_palette(colours);
     const StatusCode status = read_frame(handle, &screen, 0);
     file_close(handle);
-    if (status < 0) throw ToolError(path + ": frame 1: " + status_text(status));
+    if (status < 0) throw ToolError(path + ": frame 1: " + status_text(status) + remake_way(path));
     FirstPicture first;
     first.pixels.assign(picture.pixels.begin(), picture.pixels.end());
     for (int i = 0; i < 768; ++i) first.palette[i] = from_vga(colours[i] & 63);
@@ -218,7 +222,8 @@ int command_thumbnail(const Args& args) {
     const std::string& path = operands[0];
     const long size = parse_size(operands[2]);
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": is a directory");
+    if (std::filesystem::is_directory(path, ignored))
+        throw ToolError(path + ": is a directory; name an FLI or FLC file");
 
     FirstPicture picture;
     if (!first_flc_picture(path, &picture)) picture = first_fli_picture(path);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "encode/speed.h"
+#include "fit/look_options.h"
 #include "progress.h"
 #include "tool_error.h"
 
@@ -124,13 +125,31 @@ CommandLine parse_command_line(const Args& args, const std::string& command) {
                     "choose one");
             fit_given = true;
             line.build.fit = mode;
-        } else if (a == "--dither") {
-            line.build.dither = true;
+        } else if (is(a, "--dither")) {
+            // Alone, as it was first given, it is Floyd-Steinberg.
+            const bool named =
+                a != "--dither" || (i + 1 < args.size() &&
+                                    (args[i + 1] == "none" || args[i + 1] == "floyd-steinberg" ||
+                                     args[i + 1] == "ordered"));
+            line.build.colours.dither =
+                named ? parse_dither(value(i, "--dither")) : Dither::floyd_steinberg;
+        } else if (is(a, "--colors")) {
+            line.build.colours.colours = parse_colour_count(value(i, "--colors"));
+        } else if (is(a, "--palette")) {
+            line.build.colours.palette = palette_from_file(value(i, "--palette"));
+        } else if (is(a, "--filter")) {
+            line.build.style.filter = parse_filter(value(i, "--filter"));
+        } else if (is(a, "--background")) {
+            line.build.style.background = parse_colour(value(i, "--background"));
         } else if (a == "--force") {
             line.force = true;
         } else {
             throw ToolError("unknown option '" + a + "' (see flitool " + command + " --help)");
         }
     }
+    if (line.build.colours.colours < 256 && !line.build.colours.palette.empty())
+        throw ToolError(
+            "--colors and --palette cannot both be given: --palette fixes the "
+            "colours; choose one");
     return line;
 }

@@ -15,9 +15,10 @@ struct CommandLine {
     std::vector<std::string> operands;  // what is not an option, in order
 };
 
-// --speed N, --fps N, --delay MS, --clock, --fill, --stretch, --dither, --force, --sort,
-// --quiet (which takes effect at once), "--" and the operands. Throws ToolError for an unknown
-// option, a bad value or options that cannot go together; `command` names the help to read.
+// --speed N, --fps N, --delay MS, --clock, --fill, --stretch, --colors N, --palette FILE,
+// --dither [METHOD], --filter NAME, --background COLOR, --force, --sort, --quiet (which takes
+// effect at once), "--" and the operands. Throws ToolError for an unknown option, a bad value
+// or options that cannot go together; `command` names the help to read.
 CommandLine parse_command_line(const Args& args, const std::string& command);
 
 #endif

@@ -45,15 +45,21 @@ AnimationBuilder::Frame AnimationBuilder::prepare(SourcePicture&& picture,
                                                   const Frame* before) const {
     Frame frame;
     const bool screen_sized = picture.width == SCREEN_WIDTH && picture.height == SCREEN_HEIGHT;
-    if (screen_sized && picture.paletted) {
+    if (screen_sized && picture.paletted && !options_.colours.reduces_all()) {
         frame.picture = std::move(picture);
     } else {
+        if (picture.paletted && picture.rgb.empty()) {  // a frame of an FLC: its indices alone
+            picture.rgb.resize(3 * picture.indices.size());
+            for (size_t p = 0; p < picture.indices.size(); ++p)
+                std::copy_n(&picture.palette[3 * size_t(picture.indices[p])], 3,
+                            &picture.rgb[3 * p]);
+        }
         frame.picture.width = SCREEN_WIDTH;
         frame.picture.height = SCREEN_HEIGHT;
-        frame.picture.rgb = fit_to_screen(picture, options_.fit);
+        frame.picture.rgb = fit_to_screen(picture, options_.fit, options_.style);
         frame.picture.delay_ms = picture.delay_ms;
         frame.picture.fli_speed = picture.fli_speed;
-        frame.reduce = !fits_vga_palette(frame.picture.rgb);
+        frame.reduce = options_.colours.reduces_all() || !fits_vga_palette(frame.picture.rgb);
     }
     if (before && !before->same) {
         const SourcePicture& a = before->picture;
@@ -97,7 +103,7 @@ void AnimationBuilder::reduce_colours() {
         for (; end < frames_.size() && (frames_[end].reduce || frames_[end].same); ++end)
             if (frames_[end].reduce) run.push_back(std::move(frames_[end].picture.rgb));
         std::vector<SourcePicture> reduced =
-            quantise_frames(run, options_.dither, progress.callback());
+            quantise_frames(run, options_.colours, progress.callback());
         size_t next = 0;
         for (size_t i = start; i < end; ++i) {
             if (!frames_[i].reduce) continue;

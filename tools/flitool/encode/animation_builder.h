@@ -12,6 +12,7 @@
 
 #include "encode/speed.h"
 #include "fit/fit.h"
+#include "fit/quantise.h"
 #include "read/source_picture.h"
 
 struct BuildOptions {
@@ -19,7 +20,8 @@ struct BuildOptions {
     std::optional<double> delay_ms;  // --fps or --delay: every picture shown this long
     double step_ms = SPEED_STEP_MS;  // the clock the speed counts in: karvelo's or nominal
     FitMode fit = FitMode::bars;
-    bool dither = false;
+    FitStyle style;         // the filter, and the colour of the bars and of transparency
+    ColourOptions colours;  // how many colours, a fixed palette, the dither
 };
 
 class AnimationBuilder {

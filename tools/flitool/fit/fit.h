@@ -11,6 +11,7 @@
 #ifndef KARVELO_FLITOOL_FIT_H
 #define KARVELO_FLITOOL_FIT_H
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -27,7 +28,8 @@ ScreenRect fit_placement(long width, long height, FitMode mode);
 // weights.
 class FitAxis {
   public:
-    FitAxis(long source, long place_at, long place_length, long screen);
+    FitAxis(long source, long place_at, long place_length, long screen,
+            FitFilter filter = FitFilter::automatic);
     int first() const { return first_; }  // the first visible screen position
     int count() const { return static_cast<int>(from_.size()); }
     long from(int i) const { return from_[static_cast<size_t>(i)]; }
@@ -47,7 +49,7 @@ class FitAxis {
 // Rows of RGB in any order, each at most once, summed into the screen as they come.
 class RowFitter {
   public:
-    RowFitter(long width, long height, FitMode mode);
+    RowFitter(long width, long height, FitMode mode, const FitStyle& style = {});
     // False when no screen pixel uses the row (it is cropped away), so a caller may skip it.
     bool wants(long y) const;
     void add_row(long y, const uint8_t* rgb);  // width x red, green, blue
@@ -55,6 +57,7 @@ class RowFitter {
 
   private:
     FitAxis x_, y_;
+    std::array<uint8_t, 3> background_;
     std::vector<float> line_;  // the row being added, summed along x
     std::vector<float> sums_;  // visible rows x visible columns x 3
 };
@@ -62,19 +65,30 @@ class RowFitter {
 // An RGB canvas of the source's size whose rectangles change; the screen follows it.
 class CanvasFitter {
   public:
-    CanvasFitter(long width, long height, FitMode mode);
-    // The canvas changed inside the rectangle (clipped to the canvas by the caller).
+    CanvasFitter(long width, long height, FitMode mode, const FitStyle& style = {});
+    // The canvas changed inside the rectangle (clipped to the canvas by the caller). A large
+    // rectangle is fitted on all cores.
     void update(const uint8_t* canvas, long x, long y, long w, long h);
     const std::vector<uint8_t>& screen() const { return screen_; }  // 320x200 RGB
 
+    // For fitting a rectangle while it is drawn: the visible rows [lo, hi) that use source
+    // rows [y, y + h), the source row each needs up to (not included), and those rows fitted
+    // again across the columns that use source columns [x, x + w). Rows apart may be fitted
+    // on threads apart.
+    std::pair<int, int> rows_using(long y, long h) const { return y_.touched(y, y + h); }
+    long rows_end(int j) const { return y_.from(j) + y_.taps(j); }
+    void update_rows(const uint8_t* canvas, long x, long w, int y0, int y1);
+
   private:
+    void update_rows(const uint8_t* canvas, int x0, int x1, int y0, int y1);
+
     long width_;
     FitAxis x_, y_;
-    std::vector<float> line_;
     std::vector<uint8_t> screen_;
 };
 
 // 320x200 RGB. A 320x200 picture is taken as a picture of this screen and comes back as it is.
-std::vector<uint8_t> fit_to_screen(const SourcePicture& picture, FitMode mode);
+std::vector<uint8_t> fit_to_screen(const SourcePicture& picture, FitMode mode,
+                                   const FitStyle& style = {});
 
 #endif

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "parallel.h"
 #include "picture.h"
@@ -227,6 +229,43 @@ std::vector<uint8_t> dithered_indices(const std::vector<uint8_t>& rgb, const Pal
     return indices;
 }
 
+// An 8x8 Bayer pattern added to each pixel before the nearest colour is taken, as large as the
+// gaps between the palette's colours are on average.
+std::vector<uint8_t> ordered_indices(const std::vector<uint8_t>& rgb, const Palette& palette) {
+    static const int bayer[8][8] = {
+        {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+        {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+        {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+        {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+    Nearest nearest(palette);
+    const double levels = std::cbrt(std::max(palette.count, 2));
+    const double spread = std::min(255.0, 255.0 / std::max(levels - 1, 0.5));
+    std::vector<uint8_t> indices(SCREEN_BYTES);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            const int offset =
+                static_cast<int>(std::lround(((bayer[y & 7][x & 7] + 0.5) / 64 - 0.5) * spread));
+            const uint8_t* v = &rgb[3 * (y * SCREEN_WIDTH + x)];
+            indices[y * SCREEN_WIDTH + x] =
+                nearest.find(std::clamp(v[0] + offset, 0, 255), std::clamp(v[1] + offset, 0, 255),
+                             std::clamp(v[2] + offset, 0, 255));
+        }
+    return indices;
+}
+
+std::vector<uint8_t> indices_for(const std::vector<uint8_t>& rgb, const Palette& palette,
+                                 Dither dither) {
+    switch (dither) {
+        case Dither::floyd_steinberg:
+            return dithered_indices(rgb, palette);
+        case Dither::ordered:
+            return ordered_indices(rgb, palette);
+        case Dither::none:
+            break;
+    }
+    return nearest_indices(rgb, palette);
+}
+
 Result quantise(liq_histogram* histogram, liq_attr* attr) {
     liq_result* result = nullptr;
     if (liq_histogram_quantize(histogram, attr, &result) != LIQ_OK || result == nullptr)
@@ -235,10 +274,10 @@ Result quantise(liq_histogram* histogram, liq_attr* attr) {
 }
 
 // One a thread: libimagequant does not promise that its settings may be shared.
-Attr settings() {
+Attr settings(int colours) {
     Attr attr(liq_attr_create());
     if (!attr) throw std::bad_alloc();
-    liq_set_max_colors(attr.get(), 256);
+    liq_set_max_colors(attr.get(), colours);
     liq_set_min_posterization(attr.get(), 2);  // the DAC keeps 6 bits of each channel
     liq_set_quality(attr.get(), 0, 100);
     return attr;
@@ -250,8 +289,9 @@ constexpr size_t MOST_GATHERED = 32;
 
 // The palette of frames first..last. libimagequant empties a histogram as it makes a palette
 // of it, so each palette is made of a histogram of its own.
-Palette palette_for(const std::vector<std::vector<uint8_t>>& frames, size_t first, size_t last) {
-    Attr attr = settings();
+Palette palette_for(const std::vector<std::vector<uint8_t>>& frames, size_t first, size_t last,
+                    int colours = 256) {
+    Attr attr = settings(colours);
     Histogram histogram(liq_histogram_create(attr.get()));
     if (!histogram) throw std::bad_alloc();
     const size_t length = last - first + 1;
@@ -265,72 +305,82 @@ Palette palette_for(const std::vector<std::vector<uint8_t>>& frames, size_t firs
     return palette_of(quantise(histogram.get(), attr.get()).get());
 }
 
-}  // namespace
+// Each frame's own palette, and the palette of it and the next, with what each costs the frames.
+struct Own {
+    Palette palette;
+    double error = 0;
+    Palette paired;  // of this frame and the next
+    double paired_error = 0, next_paired_error = 0;
+};
 
-// Frames are linked to the next where the palette made of the two serves both; a run of
-// linked frames shares the palette made of it all if that serves its first, middle and last
-// frame, and is otherwise split in halves until it does. Every palette is made on a core of
-// its own: each frame's own palette and the palette of each frame with the next all at once,
-// then the runs in doubt.
-std::vector<SourcePicture> quantise_frames(const std::vector<std::vector<uint8_t>>& frames,
-                                           bool dither,
-                                           const ProgressCallback& progress) {
-    const size_t n = frames.size();
-    std::mutex progress_lock;
-    long done = 0;
-    auto tick = [&] {
-        const std::lock_guard<std::mutex> hold(progress_lock);
-        if (progress) progress(++done, static_cast<long>(2 * n));
-    };
+// A run of frames that may share a palette, split in halves until the palette made of the
+// whole run serves it. A run of two is the pair its link was made of.
+struct Run {
+    size_t first, last;
+    Palette palette;
+    bool serves = false;
+    size_t halves[2] = {SIZE_MAX, SIZE_MAX};  // where in `tried` its halves are, if there
+};
 
-    struct Own {
-        Palette palette;
-        double error = 0;
-        Palette paired;  // of this frame and the next
-        double paired_error = 0, next_paired_error = 0;
-    };
-    std::vector<Own> own(n);
-    parallel_for(n, [&](size_t i) {
-        own[i].palette = palette_for(frames, i, i);
-        own[i].error = error_in(frames[i], own[i].palette);
-        if (i + 1 < n) {
-            own[i].paired = palette_for(frames, i, i + 1);
-            own[i].paired_error = error_in(frames[i], own[i].paired);
-            own[i].next_paired_error = error_in(frames[i + 1], own[i].paired);
-        }
-        tick();
-    });
-    auto acceptable = [&](size_t i, double error) {
-        return error <= own[i].error * SHARED_PALETTE_TOLERANCE + 0.25;
-    };
-    auto serves = [&](size_t i, const Palette& p) { return acceptable(i, error_in(frames[i], p)); };
-
-    // Runs as the links between neighbours make them, each then split in halves until the
-    // palette made of the whole run serves it. A run of two is the pair the link was made of.
-    struct Run {
-        size_t first, last;
-        Palette palette;
-        bool serves = false;
-        size_t halves[2] = {SIZE_MAX, SIZE_MAX};  // where in `tried` its halves are, if there
-    };
-    auto known = [](const Run& r) { return r.last - r.first < 2; };
-    std::vector<Run> runs, unsure;
-    for (size_t first = 0; first < n;) {
-        size_t last = first;
-        while (last + 1 < n && acceptable(last + 1, own[last].next_paired_error) &&
-               acceptable(last, own[last].paired_error))
-            ++last;
-        const Run linked{first, last, {}};
-        (known(linked) ? runs : unsure).push_back(linked);
-        first = last + 1;
+class Sharing {
+  public:
+    Sharing(const std::vector<std::vector<uint8_t>>& frames, const std::function<void()>& tick)
+        : frames_(frames), own_(frames.size()) {
+        const size_t n = frames.size();
+        parallel_for(n, [&](size_t i) {
+            own_[i].palette = palette_for(frames, i, i);
+            own_[i].error = error_in(frames[i], own_[i].palette);
+            if (i + 1 < n) {
+                own_[i].paired = palette_for(frames, i, i + 1);
+                own_[i].paired_error = error_in(frames[i], own_[i].paired);
+                own_[i].next_paired_error = error_in(frames[i + 1], own_[i].paired);
+            }
+            tick();
+        });
     }
-    const size_t workers = static_cast<size_t>(worker_count());
-    while (!unsure.empty()) {
-        // Each round tries the runs in doubt and, while cores would otherwise be idle, the
-        // halves each would be split into if it fails, breadth first: a long run is narrowed
-        // down in fewer rounds.
-        std::vector<Run> tried = std::move(unsure);
-        const size_t roots = tried.size();
+
+    // The palette each frame is shown in.
+    std::vector<const Palette*> chosen() {
+        std::vector<Run> unsure;
+        link(&unsure);
+        while (!unsure.empty()) unsure = settle(try_runs(std::move(unsure)));
+        std::vector<const Palette*> out(frames_.size());
+        for (const Run& run : runs_) {
+            const Palette* p = run.first == run.last       ? &own_[run.first].palette
+                               : run.last == run.first + 1 ? &own_[run.first].paired
+                                                           : &run.palette;
+            for (size_t i = run.first; i <= run.last; ++i) out[i] = p;
+        }
+        return out;
+    }
+
+  private:
+    static bool known(const Run& r) { return r.last - r.first < 2; }
+    bool acceptable(size_t i, double error) const {
+        return error <= own_[i].error * SHARED_PALETTE_TOLERANCE + 0.25;
+    }
+    bool serves(size_t i, const Palette& p) const { return acceptable(i, error_in(frames_[i], p)); }
+
+    // Runs as the links between neighbours make them.
+    void link(std::vector<Run>* unsure) {
+        const size_t n = frames_.size();
+        for (size_t first = 0; first < n;) {
+            size_t last = first;
+            while (last + 1 < n && acceptable(last + 1, own_[last].next_paired_error) &&
+                   acceptable(last, own_[last].paired_error))
+                ++last;
+            const Run linked{first, last, {}};
+            (known(linked) ? runs_ : *unsure).push_back(linked);
+            first = last + 1;
+        }
+    }
+
+    // The runs in doubt tried and, while cores would otherwise be idle, the halves each would
+    // be split into if it fails, breadth first: a long run is narrowed down in fewer rounds.
+    // The runs in doubt come first in what is returned.
+    std::vector<Run> try_runs(std::vector<Run> tried) {
+        roots_ = tried.size();
+        const size_t workers = static_cast<size_t>(worker_count());
         for (size_t t = 0; t < tried.size() && tried.size() < workers; ++t) {
             const size_t middle = (tried[t].first + tried[t].last) / 2;
             const Run halves[2] = {{tried[t].first, middle, {}}, {middle + 1, tried[t].last, {}}};
@@ -342,36 +392,79 @@ std::vector<SourcePicture> quantise_frames(const std::vector<std::vector<uint8_t
         }
         parallel_for(tried.size(), [&](size_t t) {
             Run& run = tried[t];
-            run.palette = palette_for(frames, run.first, run.last);
+            run.palette = palette_for(frames_, run.first, run.last);
             run.serves = serves(run.first, run.palette) && serves(run.last, run.palette) &&
                          serves((run.first + run.last) / 2, run.palette);
         });
-        unsure.clear();
-        std::function<void(size_t)> settle = [&](size_t t) {
+        return tried;
+    }
+
+    // The runs that serve kept, the others split; the halves still in doubt are returned.
+    std::vector<Run> settle(std::vector<Run> tried) {
+        std::vector<Run> unsure;
+        std::function<void(size_t)> settle_one = [&](size_t t) {
             Run& run = tried[t];
             if (run.serves) {
-                runs.push_back(std::move(run));
+                runs_.push_back(std::move(run));
                 return;
             }
             const size_t middle = (run.first + run.last) / 2;
             const Run halves[2] = {{run.first, middle, {}}, {middle + 1, run.last, {}}};
             for (int h = 0; h < 2; ++h) {
                 if (known(halves[h]))
-                    runs.push_back(halves[h]);
+                    runs_.push_back(halves[h]);
                 else if (run.halves[h] != SIZE_MAX)
-                    settle(run.halves[h]);
+                    settle_one(run.halves[h]);
                 else
                     unsure.push_back(halves[h]);
             }
         };
-        for (size_t t = 0; t < roots; ++t) settle(t);
+        for (size_t t = 0; t < roots_; ++t) settle_one(t);
+        return unsure;
     }
-    std::vector<const Palette*> chosen(n);
-    for (const Run& run : runs) {
-        const Palette* p = run.first == run.last       ? &own[run.first].palette
-                           : run.last == run.first + 1 ? &own[run.first].paired
-                                                       : &run.palette;
-        for (size_t i = run.first; i <= run.last; ++i) chosen[i] = p;
+
+    const std::vector<std::vector<uint8_t>>& frames_;
+    std::vector<Own> own_;
+    std::vector<Run> runs_;
+    size_t roots_ = 0;
+};
+
+Palette fixed_palette(const std::vector<std::array<uint8_t, 3>>& entries) {
+    Palette p;
+    p.count = static_cast<int>(std::min<size_t>(entries.size(), 256));
+    for (int i = 0; i < p.count; ++i)
+        for (int k = 0; k < 3; ++k)
+            p.rgb[3 * size_t(i) + size_t(k)] = from_vga(to_vga(entries[size_t(i)][size_t(k)]));
+    return p;
+}
+
+}  // namespace
+
+// Frames are linked to the next where the palette made of the two serves both; a run of
+// linked frames shares the palette made of it all if that serves its first, middle and last
+// frame, and is otherwise split in halves until it does. Every palette is made on a core of
+// its own: each frame's own palette and the palette of each frame with the next all at once,
+// then the runs in doubt. A fixed palette, or fewer colours than 256, is one palette for all.
+std::vector<SourcePicture> quantise_frames(const std::vector<std::vector<uint8_t>>& frames,
+                                           const ColourOptions& colours,
+                                           const ProgressCallback& progress) {
+    const size_t n = frames.size();
+    std::mutex progress_lock;
+    long done = 0;
+    auto tick = [&] {
+        const std::lock_guard<std::mutex> hold(progress_lock);
+        if (progress) progress(++done, static_cast<long>(2 * n));
+    };
+    Palette one;
+    std::vector<const Palette*> chosen(n, &one);
+    std::optional<Sharing> sharing;  // holds the palettes chosen
+    if (!colours.palette.empty()) {
+        one = fixed_palette(colours.palette);
+    } else if (colours.colours < 256) {
+        if (n > 0) one = palette_for(frames, 0, n - 1, std::clamp(colours.colours, 2, 256));
+    } else {
+        sharing.emplace(frames, tick);
+        chosen = sharing->chosen();
     }
     std::vector<SourcePicture> out(n);
     parallel_for(n, [&](size_t i) {
@@ -380,8 +473,7 @@ std::vector<SourcePicture> quantise_frames(const std::vector<std::vector<uint8_t
         p.width = SCREEN_WIDTH;
         p.height = SCREEN_HEIGHT;
         p.paletted = true;
-        p.indices =
-            dither ? dithered_indices(frames[i], shared) : nearest_indices(frames[i], shared);
+        p.indices = indices_for(frames[i], shared, colours.dither);
         std::copy(shared.rgb.begin(), shared.rgb.end(), p.palette.begin());
         p.palette_entries = shared.count;
         p.rgb.resize(3 * SCREEN_BYTES);

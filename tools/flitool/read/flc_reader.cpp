@@ -77,18 +77,19 @@ std::string hex(unsigned v) {
 }  // namespace
 
 FlcReader::FlcReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+    // A picture is named as one, however small.
+    if (const char* picture = picture_kind(bytes_.data(), bytes_.size()))
+        throw ToolError(std::string(picture) +
+                        ", not an FLC or FLI file; make an FLI file of pictures with "
+                        "flitool make OUT.fli PICTURE...");
+    const char* const WAY = "; flitool convert takes FLC and FLI files, flitool make pictures";
     if (bytes_.size() < ANIM_HEADER_SIZE)
-        throw ToolError("not an FLC or FLI file, shorter than its 128-byte header");
+        throw ToolError(std::string("not an FLC or FLI file, shorter than its 128-byte header") +
+                        WAY);
     const uint8_t* h = bytes_.data();
     header_.magic = get_le16(h + 4);
-    if (header_.magic != FLC_MAGIC && header_.magic != FLI_MAGIC) {
-        const char* picture = picture_kind(bytes_.data(), bytes_.size());
-        if (picture)
-            throw ToolError(std::string(picture) +
-                            ", not an FLC or FLI file; make an FLI file of pictures with "
-                            "flitool make OUT.fli PICTURE...");
-        throw ToolError("not an FLC or FLI file (magic " + hex(header_.magic) + ")");
-    }
+    if (header_.magic != FLC_MAGIC && header_.magic != FLI_MAGIC)
+        throw ToolError("not an FLC or FLI file (magic " + hex(header_.magic) + ")" + WAY);
     header_.size = get_le32(h);
     header_.frames = get_le16(h + 6);
     header_.depth = get_le16(h + 12);

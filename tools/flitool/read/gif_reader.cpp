@@ -9,9 +9,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 
-#include "fit/fit.h"
+#include "read/canvas.h"
 #include "fli.h"
 #include "read/source_picture.h"
 #include "tool_error.h"
@@ -60,96 +61,112 @@ bool skip_blocks(const uint8_t* data, size_t size, size_t* at) {
     return false;
 }
 
-GifLayout walk(const uint8_t* data, size_t size) {
-    GifLayout g;
-    if (size < 13) throw ToolError("damaged GIF file (cut short inside its header)");
-    g.width = get_le16(data + 6);
-    g.height = get_le16(data + 8);
-    const uint8_t flags = data[10];
+// The walk through the records: where it is, and what it has found.
+struct Walk {
+    Walk(const uint8_t* d, size_t s) : data(d), size(s) {}
+    const uint8_t* data;
+    size_t size;
     size_t at = 13;
-    if (flags & 0x80) {
-        g.colour_count = 2 << (flags & 7);
-        if (size - at < size_t(3) * g.colour_count)
-            throw ToolError("damaged GIF file (cut short inside its colour table)");
-        g.colours = data + at;
-        at += size_t(3) * g.colour_count;
-    }
+    GifLayout g;
     GifFrame next;  // what the latest control block says of the next frame
-    const auto frame_name = [&] { return "frame " + std::to_string(g.frames.size() + 1); };
-    while (at < size) {
-        const uint8_t kind = data[at];
+    std::string frame_name() const { return "frame " + std::to_string(g.frames.size() + 1); }
+};
+
+// An extension at w.at; false where the file ends inside it.
+bool walk_extension(Walk& w) {
+    if (w.size - w.at < 2) return false;
+    const uint8_t label = w.data[w.at + 1];
+    w.at += 2;
+    const uint8_t* d = w.data + w.at;
+    if (label == 0xF9 && w.at < w.size && d[0] >= 4 && w.size - w.at >= 5) {
+        w.next.disposal = (d[1] >> 2) & 7;
+        w.next.delay_ms = delay_ms(get_le16(d + 2));
+        w.next.transparent = (d[1] & 1) ? d[4] : -1;
+    }
+    if (skip_blocks(w.data, w.size, &w.at)) return true;
+    w.g.stopped =
+        "the file ends inside an extension after " + std::to_string(w.g.frames.size()) + " frames";
+    return false;
+}
+
+// An image descriptor and its data at w.at; false where the file ends inside them.
+bool walk_image(Walk& w) {
+    if (w.size - w.at < 10) {
+        w.g.stopped = "the file ends inside the header of " + w.frame_name();
+        return false;
+    }
+    GifFrame f = w.next;
+    const uint8_t* d = w.data + w.at;
+    f.left = get_le16(d + 1);
+    f.top = get_le16(d + 3);
+    f.width = get_le16(d + 5);
+    f.height = get_le16(d + 7);
+    f.interlaced = d[9] & 0x40;
+    w.at += 10;
+    if (d[9] & 0x80) {
+        f.colour_count = 2 << (d[9] & 7);
+        if (w.size - w.at < size_t(3) * f.colour_count) {
+            w.g.stopped = "the file ends inside the colour table of " + w.frame_name();
+            return false;
+        }
+        f.colours = w.data + w.at;
+        w.at += size_t(3) * f.colour_count;
+    }
+    if (w.at >= w.size) {
+        w.g.stopped = "the file ends before the pixels of " + w.frame_name();
+        return false;
+    }
+    f.data = w.at++;
+    const bool whole = skip_blocks(w.data, w.size, &w.at);
+    const std::string name = w.frame_name();
+    if (w.g.frames.size() == MAX_GIF_FRAMES)
+        throw ToolError(
+            "more than 32767 frames in the GIF file, more than an FLI file holds; "
+            "split it into shorter animations first");
+    w.g.frames.push_back(f);
+    w.next = GifFrame();
+    if (!whole) w.g.stopped = "the file ends inside " + name + "; it is read as far as it goes";
+    return whole;
+}
+
+bool second_gif_at(const Walk& w) {
+    return w.size - w.at > 6 && std::memcmp(w.data + w.at + (w.data[w.at] == 0x3B), "GIF8", 4) == 0;
+}
+
+GifLayout walk(const uint8_t* data, size_t size) {
+    if (size < 13) throw ToolError("damaged GIF file (cut short inside its header)");
+    Walk w(data, size);
+    w.g.width = get_le16(data + 6);
+    w.g.height = get_le16(data + 8);
+    const uint8_t flags = data[10];
+    if (flags & 0x80) {
+        w.g.colour_count = 2 << (flags & 7);
+        if (size - w.at < size_t(3) * w.g.colour_count)
+            throw ToolError("damaged GIF file (cut short inside its colour table)");
+        w.g.colours = data + w.at;
+        w.at += size_t(3) * w.g.colour_count;
+    }
+    while (w.at < size) {
+        const uint8_t kind = data[w.at];
         if (kind == 0x3B) {
-            if (size - at > 6 && std::memcmp(data + at + 1, "GIF8", 4) == 0)
-                g.stopped = "a second GIF follows the first; only the first is read";
-            return g;
+            if (second_gif_at(w))
+                w.g.stopped = "a second GIF follows the first; only the first is read";
+            return w.g;
         }
-        if (kind == 0x21) {
-            if (size - at < 2) break;
-            const uint8_t label = data[at + 1];
-            at += 2;
-            if (label == 0xF9 && at < size && data[at] >= 4 && size - at >= 5) {
-                const uint8_t packed = data[at + 1];
-                next.disposal = (packed >> 2) & 7;
-                next.delay_ms = delay_ms(get_le16(data + at + 2));
-                next.transparent = (packed & 1) ? data[at + 4] : -1;
-            }
-            if (!skip_blocks(data, size, &at)) {
-                g.stopped = "the file ends inside an extension after " +
-                            std::to_string(g.frames.size()) + " frames";
-                return g;
-            }
-            continue;
-        }
-        if (kind == 0x2C) {
-            if (size - at < 10) {
-                g.stopped = "the file ends inside the header of " + frame_name();
-                return g;
-            }
-            GifFrame f = next;
-            f.left = get_le16(data + at + 1);
-            f.top = get_le16(data + at + 3);
-            f.width = get_le16(data + at + 5);
-            f.height = get_le16(data + at + 7);
-            const uint8_t packed = data[at + 9];
-            f.interlaced = packed & 0x40;
-            at += 10;
-            if (packed & 0x80) {
-                f.colour_count = 2 << (packed & 7);
-                if (size - at < size_t(3) * f.colour_count) {
-                    g.stopped = "the file ends inside the colour table of " + frame_name();
-                    return g;
-                }
-                f.colours = data + at;
-                at += size_t(3) * f.colour_count;
-            }
-            if (at >= size) {
-                g.stopped = "the file ends before the pixels of " + frame_name();
-                return g;
-            }
-            f.data = at++;
-            const bool whole = skip_blocks(data, size, &at);
-            const std::string name = frame_name();
-            if (g.frames.size() == MAX_GIF_FRAMES)
-                throw ToolError(
-                    "more than 32767 frames in the GIF file, more than an FLI "
-                    "file holds");
-            g.frames.push_back(f);
-            next = GifFrame();
-            if (!whole) {
-                g.stopped = "the file ends inside " + name + "; it is read as far as it goes";
-                return g;
-            }
-            continue;
-        }
-        if (size - at >= 6 && std::memcmp(data + at, "GIF8", 4) == 0)
-            g.stopped = "a second GIF follows the first; only the first is read";
+        if (kind == 0x21 && walk_extension(w)) continue;
+        if (kind == 0x21) return w.g;
+        if (kind == 0x2C && walk_image(w)) continue;
+        if (kind == 0x2C) return w.g;
+        if (size - w.at >= 6 && std::memcmp(data + w.at, "GIF8", 4) == 0)
+            w.g.stopped = "a second GIF follows the first; only the first is read";
         else
-            g.stopped = "the records stop making sense after " + std::to_string(g.frames.size()) +
-                        " frames; the rest of the file is not read";
-        return g;
+            w.g.stopped = "the records stop making sense after " +
+                          std::to_string(w.g.frames.size()) +
+                          " frames; the rest of the file is not read";
+        return w.g;
     }
     // The file ends between records, without the trailer: what it holds is whole.
-    return g;
+    return w.g;
 }
 
 // LZW codes from the frame's data sub-blocks into `out` (its rectangle's indices in the
@@ -228,8 +245,83 @@ size_t decode_lzw(const uint8_t* data, size_t size, size_t at, int min_bits, uin
     return done;
 }
 
-std::string count_text(long long pixels) {
-    return std::to_string((pixels + 500000) / 1000000) + " million";
+// The colours a frame's indices stand for: its own table, the file's, or where there is none,
+// a grey ramp over the indices its code size allows.
+struct FrameColours {
+    const uint8_t* table = nullptr;
+    int count = 0;
+    bool greyed = false;
+    std::vector<uint8_t> grey = std::vector<uint8_t>(768, 0);
+};
+
+void colours_for(const GifLayout& g, const GifFrame& f, int min_bits, FrameColours* c) {
+    c->table = f.colours ? f.colours : g.colours;
+    c->count = f.colours ? f.colour_count : g.colour_count;
+    if (c->table) return;
+    c->greyed = true;
+    const int steps = 1 << std::clamp(min_bits, 1, 8);
+    for (int i = 0; i < steps; ++i) {
+        const auto v = static_cast<uint8_t>(steps == 1 ? 0 : i * 255 / (steps - 1));
+        c->grey[3 * size_t(i)] = c->grey[3 * size_t(i) + 1] = c->grey[3 * size_t(i) + 2] = v;
+    }
+    c->table = c->grey.data();
+    c->count = 256;
+}
+
+// The frame's indices drawn onto the canvas, rows in the order stored (interlaced: every 8th
+// from 0, every 8th from 4, every 4th from 2, then every 2nd from 1); what lies off the screen
+// is not drawn, nor is the transparent index.
+void draw_indices(const GifFrame& f, const FrameColours& colours, const uint8_t* indices,
+                  size_t got, AnimationCanvas* canvas) {
+    static const int first_row[] = {0, 4, 2, 1};
+    static const int row_step[] = {8, 8, 4, 2};
+    size_t k = 0;
+    const int passes = f.interlaced ? 4 : 1;
+    for (int pass = 0; pass < passes && k < got; ++pass) {
+        for (long row = f.interlaced ? first_row[pass] : 0; row < f.height && k < got;
+             row += f.interlaced ? row_step[pass] : 1) {
+            const long y = f.top + row;
+            const size_t line = k;
+            k += size_t(f.width);
+            if (y >= canvas->height() || f.left >= canvas->width()) continue;
+            const size_t count = std::min<size_t>(std::min<size_t>(size_t(f.width), got - line),
+                                                  size_t(canvas->width() - f.left));
+            uint8_t* colour = canvas->colour_at(f.left, y);
+            uint8_t* alpha = canvas->alpha_at(f.left, y);
+            for (size_t col = 0; col < count; ++col) {
+                const int index = indices[line + col];
+                if (index == f.transparent) continue;
+                if (index < colours.count)
+                    std::memcpy(colour + 3 * col, colours.table + 3 * index, 3);
+                else
+                    std::memset(colour + 3 * col, 0, 3);
+                alpha[col] = 255;
+            }
+        }
+    }
+}
+
+// Frame n decoded and drawn; what was lost of it, if anything.
+std::string draw_frame(const uint8_t* data, size_t size, const GifLayout& g, size_t n,
+                       std::vector<uint8_t>* indices, FrameColours* colours,
+                       AnimationCanvas* canvas) {
+    const GifFrame& f = g.frames[n];
+    // A frame may reach past the screen; its rows below it are not decoded.
+    const long y0 = std::min(f.top, g.height);
+    const long rows = f.interlaced ? f.height : std::min(f.height, g.height - y0);
+    if (f.width > 0 && rows > 0) check_source_size(f.width, rows, "a GIF frame");
+    const size_t wanted = size_t(f.width) * size_t(std::max(rows, 0L));
+    indices->resize(wanted);
+    const int min_bits = data[f.data];
+    const size_t got = decode_lzw(data, size, f.data + 1, min_bits, indices->data(), wanted);
+    colours_for(g, f, min_bits, colours);
+    draw_indices(f, *colours, indices->data(), got, canvas);
+    if (got == wanted) return {};
+    return min_bits < 1 || min_bits > 11
+               ? "frame " + std::to_string(n + 1) + " has an LZW code size of " +
+                     std::to_string(min_bits) + ", which cannot be decoded; it is left out"
+               : "the pixels of frame " + std::to_string(n + 1) +
+                     " stop early; the rest of it is left as the frame before";
 }
 
 }  // namespace
@@ -238,8 +330,9 @@ void decode_gif(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
                 const ReadOptions& options) {
     GifLayout g = walk(data, size);
     if (g.frames.empty())
-        throw ToolError(g.stopped.empty() ? "a GIF file without a picture"
-                                          : "damaged GIF file (" + g.stopped + ")");
+        throw ToolError(g.stopped.empty() ? "a GIF file without a picture; nothing to make of it"
+                                          : "damaged GIF file (" + g.stopped +
+                                                "); save it again from the program that made it");
     // A screen of no size is taken as large as the frames reach, as browsers do.
     if (g.width == 0 || g.height == 0) {
         for (const GifFrame& f : g.frames) {
@@ -247,125 +340,31 @@ void decode_gif(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
             g.height = std::max(g.height, f.top + f.height);
         }
     }
-    check_source_size(g.width, g.height, "a GIF screen");
-    long long work = 0;
-    for (const GifFrame& f : g.frames) work += static_cast<long long>(f.width) * f.height;
-    if (work > MAX_ANIMATION_PIXELS)
-        throw ToolError("the GIF's " + std::to_string(g.frames.size()) + " frames hold " +
-                        count_text(work) + " pixels, more than the " +
-                        count_text(MAX_ANIMATION_PIXELS) +
-                        " that flitool decodes of one animation; shorten it or scale it "
-                        "down first");
-    const size_t pixels = size_t(g.width) * size_t(g.height);
-    long long largest_frame = 0;
-    for (const GifFrame& f : g.frames)
-        largest_frame = std::max(largest_frame, static_cast<long long>(f.width) * f.height);
-    reserve_decoding(static_cast<long long>(pixels) * (options.fit ? 3 : 6) + 2 * largest_frame);
+    std::vector<long long> pixels;
+    for (const GifFrame& f : g.frames) pixels.push_back(static_cast<long long>(f.width) * f.height);
+    check_animation_budget("GIF", g.width, g.height, pixels, options);
 
+    AnimationCanvas canvas(g.width, g.height, options);
+    FrameColours colours;
     bool greyed = false;
-    std::vector<uint8_t> grey(768);
-    for (int i = 0; i < 256; ++i) grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = uint8_t(i);
-    // The canvas starts transparent, which shows as black.
-    std::vector<uint8_t> canvas(3 * pixels, 0);
-    std::unique_ptr<CanvasFitter> fitter;
-    if (options.fit) fitter = std::make_unique<CanvasFitter>(g.width, g.height, *options.fit);
-    std::vector<uint8_t> indices, saved;
+    std::vector<uint8_t> indices;
     std::string lost;
     for (size_t n = 0; n < g.frames.size(); ++n) {
         const GifFrame& f = g.frames[n];
-        const uint8_t* colours = f.colours ? f.colours : g.colours;
-        int colour_count = f.colours ? f.colour_count : g.colour_count;
         // Clipped to the screen; what lies outside is decoded but not shown.
         const long x0 = std::min(f.left, g.width), y0 = std::min(f.top, g.height);
         const long x1 = std::min(f.left + f.width, g.width);
         const long y1 = std::min(f.top + f.height, g.height);
-        const bool shown = x1 > x0 && y1 > y0;  // some of the frame lies on the screen
-        if (f.disposal == 3 && shown) {
-            saved.resize(size_t(3) * size_t(x1 - x0) * size_t(y1 - y0));
-            for (long y = y0; y < y1; ++y)
-                std::memcpy(&saved[3 * size_t(y - y0) * size_t(x1 - x0)],
-                            &canvas[3 * (size_t(y) * size_t(g.width) + size_t(x0))],
-                            3 * size_t(x1 - x0));
-        }
-        // A frame may reach past the screen; its rows below it are not decoded.
-        const long rows = f.interlaced ? f.height : std::min(f.height, g.height - y0);
-        if (f.width > 0 && rows > 0) check_source_size(f.width, rows, "a GIF frame");
-        const size_t wanted = size_t(f.width) * size_t(std::max(rows, 0L));
-        indices.resize(wanted);
-        const int min_bits = data[f.data];
-        size_t got = decode_lzw(data, size, f.data + 1, min_bits, indices.data(), wanted);
-        if (got < wanted && lost.empty()) {
-            lost = min_bits < 1 || min_bits > 11
-                       ? "frame " + std::to_string(n + 1) + " has an LZW code size of " +
-                             std::to_string(min_bits) + ", which cannot be decoded; it is left out"
-                       : "the pixels of frame " + std::to_string(n + 1) +
-                             " stop early; the rest of it is left as the frame before";
-        }
-        if (colours == nullptr) {
-            // No colour table at all: a grey ramp over the indices the code size allows.
-            greyed = true;
-            const int steps = 1 << std::clamp(min_bits, 1, 8);
-            for (int i = 0; i < steps; ++i) {
-                const auto v = static_cast<uint8_t>(steps == 1 ? 0 : i * 255 / (steps - 1));
-                grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = v;
-            }
-            colours = grey.data();
-            colour_count = 256;
-        }
-        // Interlaced rows come as every 8th from 0, every 8th from 4, every 4th from 2, then
-        // every 2nd from 1.
-        static const int first_row[] = {0, 4, 2, 1};
-        static const int row_step[] = {8, 8, 4, 2};
-        size_t k = 0;
-        const int passes = f.interlaced ? 4 : 1;
-        for (int pass = 0; pass < passes && k < got; ++pass) {
-            for (long row = f.interlaced ? first_row[pass] : 0; row < f.height && k < got;
-                 row += f.interlaced ? row_step[pass] : 1) {
-                const long y = f.top + row;
-                const size_t line = k;
-                k += size_t(f.width);
-                if (y >= g.height) continue;
-                const size_t count = std::min<size_t>(size_t(f.width), got - line);
-                uint8_t* out = &canvas[3 * (size_t(y) * size_t(g.width))];
-                for (size_t col = 0; col < count; ++col) {
-                    const long x = f.left + static_cast<long>(col);
-                    const int index = indices[line + col];
-                    if (x >= g.width || index == f.transparent) continue;
-                    uint8_t* p = out + 3 * size_t(x);
-                    if (index < colour_count)
-                        std::memcpy(p, colours + 3 * index, 3);
-                    else
-                        p[0] = p[1] = p[2] = 0;
-                }
-            }
-        }
-        SourcePicture picture;
-        if (fitter) {
-            fitter->update(canvas.data(), x0, y0, x1 - x0, y1 - y0);
-            picture.width = 320;
-            picture.height = 200;
-            picture.rgb = fitter->screen();
-        } else {
-            picture.width = static_cast<int>(g.width);
-            picture.height = static_cast<int>(g.height);
-            picture.rgb = canvas;
-        }
-        picture.delay_ms = f.delay_ms;
-        sink(std::move(picture));
+        canvas.begin({x0, y0, x1 - x0, y1 - y0}, f.disposal == 2   ? Disposal::clear
+                                                 : f.disposal == 3 ? Disposal::restore
+                                                                   : Disposal::keep);
+        const std::string frame_lost = draw_frame(data, size, g, n, &indices, &colours, &canvas);
+        greyed = greyed || colours.greyed;
+        if (lost.empty()) lost = frame_lost;
+        canvas.show(f.delay_ms, sink);
         if (options.progress)
             options.progress(static_cast<long>(n + 1), static_cast<long>(g.frames.size()));
-
-        if (f.disposal == 2 && shown) {
-            for (long y = y0; y < y1; ++y)
-                std::memset(&canvas[3 * (size_t(y) * size_t(g.width) + size_t(x0))], 0,
-                            3 * size_t(x1 - x0));
-        } else if (f.disposal == 3 && shown) {
-            for (long y = y0; y < y1; ++y)
-                std::memcpy(&canvas[3 * (size_t(y) * size_t(g.width) + size_t(x0))],
-                            &saved[3 * size_t(y - y0) * size_t(x1 - x0)], 3 * size_t(x1 - x0));
-        }
-        if (fitter && (f.disposal == 2 || f.disposal == 3))
-            fitter->update(canvas.data(), x0, y0, x1 - x0, y1 - y0);
+        canvas.dispose();
     }
     if (notes) {
         if (greyed) notes->warnings.push_back("the GIF has no colour table; it is shown in grey");

@@ -79,7 +79,7 @@ void decode_jpeg(const uint8_t* data, size_t size, const PictureSink& sink, Read
                             &colourspace) != 0) {
         if (tjGetErrorCode(handle.get()) == TJERR_FATAL || width <= 0 || height <= 0)
             throw ToolError(std::string("damaged JPEG file (") + tjGetErrorStr2(handle.get()) +
-                            ")");
+                            "); save it again from the program that made it");
         warning = tjGetErrorStr2(handle.get());
     }
     const Orientation orientation = jpeg_orientation(data, size);
@@ -106,7 +106,7 @@ void decode_jpeg(const uint8_t* data, size_t size, const PictureSink& sink, Read
                       cmyk ? TJPF_CMYK : TJPF_RGB, TJFLAG_LIMITSCANS) != 0) {
         if (tjGetErrorCode(handle.get()) == TJERR_FATAL)
             throw ToolError(std::string("damaged JPEG file (") + tjGetErrorStr2(handle.get()) +
-                            ")");
+                            "); save it again from the program that made it");
         if (warning.empty()) warning = tjGetErrorStr2(handle.get());
     }
     SourcePicture picture;

@@ -18,6 +18,9 @@
 
 namespace {
 
+// What a user can do about a damaged picture.
+const char* const RESAVE = "; save it again from the program that made it";
+
 struct MemoryReader {
     const uint8_t* data;
     size_t size;
@@ -37,6 +40,7 @@ struct Layout {
     png_uint_32 height = 0;
     bool paletted = false;  // one index a byte; otherwise red, green, blue, alpha
     bool interlaced = false;
+    bool opaque_rgb = false;  // rows of red, green, blue without alpha (rows handed on only)
     png_colorp entries = nullptr;
     int entry_count = 0;
     png_bytep alphas = nullptr;  // of palette entries, from tRNS
@@ -60,17 +64,21 @@ int speed_in(png_const_textp texts, int count) {
     return -1;
 }
 
-// An 8-bit value with alpha over black.
-uint8_t over_black(unsigned value, unsigned alpha) {
-    return static_cast<uint8_t>((value * alpha + 127) / 255);
+// An 8-bit value with alpha over the background's.
+uint8_t over(unsigned value, unsigned alpha, unsigned background) {
+    return static_cast<uint8_t>((value * alpha + background * (255 - alpha) + 127) / 255);
 }
 
-// Where the rows go: kept whole, or each turned to RGB over black and summed into a fitter as
-// it is read, so that a picture of any size takes the memory of a row. Filled in by the caller
+// Where the rows go: kept whole, or each turned to RGB over the background and summed into a
+// fitter as it is read, so that a picture of any size takes the memory of a row, or each
+// handed on as RGBA (an APNG frame, drawn onto its canvas as it comes). Filled in by the caller
 // before setjmp, so that no destructor is skipped by libpng's longjmp.
 struct RowTarget {
     bool rgba = false;            // every kind of PNG as red, green, blue, alpha (APNG frames)
     RowFitter* fitter = nullptr;  // stream rows into it; needs a picture that is not interlaced
+    PngRowSink row_sink = nullptr;  // or hand them on (rgba); may not throw
+    void* row_context = nullptr;
+    std::array<uint8_t, 3> background{};
     std::vector<uint8_t>* rows = nullptr;
     std::vector<png_bytep>* row_pointers = nullptr;
     std::vector<uint8_t>* line = nullptr;  // one row as read, and one as RGB
@@ -93,14 +101,72 @@ bool row_to_rgb(const Layout& layout, RowTarget* t, const uint8_t* row, uint8_t*
             const unsigned a = (*t->alpha)[index];
             t->transparent = t->transparent || a != 255;
             for (int c = 0; c < 3; ++c)
-                rgb[3 * x + c] = over_black((*t->palette)[3 * index + c], a);
+                rgb[3 * x + c] = over((*t->palette)[3 * index + c], a, t->background[c]);
         } else {
             const uint8_t* v = &row[4 * x];
             t->transparent = t->transparent || v[3] != 255;
-            for (int c = 0; c < 3; ++c) rgb[3 * x + c] = over_black(v[c], v[3]);
+            for (int c = 0; c < 3; ++c) rgb[3 * x + c] = over(v[c], v[3], t->background[c]);
         }
     }
     return true;
+}
+
+// How libpng is to give the rows: paletted as indices (the palette and its alpha kept),
+// any other kind as RGBA, or RGB where rows are handed on of a picture without alpha. Called
+// inside read_png's setjmp; holds nothing that needs destroying.
+void set_transforms(png_structp png, png_infop info, Layout* layout, RowTarget* target) {
+    layout->paletted = !target->rgba && png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    if (layout->paletted) {
+        png_get_PLTE(png, info, &layout->entries, &layout->entry_count);
+        for (int i = 0; i < layout->entry_count && i < 256; ++i) {
+            (*target->palette)[3 * i] = layout->entries[i].red;
+            (*target->palette)[3 * i + 1] = layout->entries[i].green;
+            (*target->palette)[3 * i + 2] = layout->entries[i].blue;
+        }
+        target->alpha->fill(255);
+        if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+            png_get_tRNS(png, info, &layout->alphas, &layout->alpha_count, nullptr);
+            for (int i = 0; i < layout->alpha_count && i < 256; ++i)
+                (*target->alpha)[i] = layout->alphas[i];
+        }
+        png_set_packing(png);  // one index a byte, whatever the bit depth
+    } else {
+        png_set_expand(png);  // palettes, low bit depths, and tRNS as alpha
+        png_set_strip_16(png);
+        png_set_gray_to_rgb(png);
+        // Rows handed on of a picture that has no alpha are handed on without it.
+        layout->opaque_rgb = target->row_sink != nullptr &&
+                             png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB &&
+                             !png_get_valid(png, info, PNG_INFO_tRNS);
+        if (!layout->opaque_rgb) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
+}
+
+// The rows read: streamed into the fitter or the row sink, or held whole.
+void read_rows(png_structp png, const Layout& layout, RowTarget* target, size_t stride,
+               bool stream) {
+    if (stream) {
+        target->line->resize(stride);
+        target->rgb_line->resize(3 * size_t{layout.width});
+        for (png_uint_32 y = 0; y < layout.height; ++y) {
+            png_read_row(png, target->line->data(), nullptr);
+            if (target->row_sink) {
+                target->row_sink(target->row_context, y, target->line->data(),
+                                 layout.opaque_rgb ? 3 : 4);
+                continue;
+            }
+            if (!target->fitter->wants(y)) continue;
+            if (!row_to_rgb(layout, target, target->line->data(), target->rgb_line->data()))
+                png_error(png, "bad index");
+            target->fitter->add_row(y, target->rgb_line->data());
+        }
+    } else {
+        target->rows->resize(stride * layout.height);
+        target->row_pointers->resize(layout.height);
+        for (png_uint_32 y = 0; y < layout.height; ++y)
+            (*target->row_pointers)[y] = &(*target->rows)[y * stride];
+        png_read_image(png, target->row_pointers->data());
+    }
 }
 
 // Everything libpng touches lives in the caller's frame, made before setjmp, so the longjmp
@@ -124,6 +190,11 @@ bool read_png(MemoryReader* reader, PngErrorSlot* slot, Layout* layout, RowTarge
     png_set_read_fn(png, reader, read_from_memory);
     // No limit on the sides: rows are read one at a time where the picture is large.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+#ifdef PNG_IGNORE_ADLER32
+    // An APNG frame's data is checked by its chunks' CRCs before it is handed here; zlib's own
+    // sum over the decoded bytes would be a second pass over all of them.
+    if (target->row_sink) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, info);
     layout->width = png_get_image_width(png, info);
     layout->height = png_get_image_height(png, info);
@@ -132,51 +203,18 @@ bool read_png(MemoryReader* reader, PngErrorSlot* slot, Layout* layout, RowTarge
     int text_count = 0;
     png_get_text(png, info, &texts, &text_count);
     layout->fli_speed = speed_in(texts, text_count);
-    layout->paletted = !target->rgba && png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
-    if (layout->paletted) {
-        png_get_PLTE(png, info, &layout->entries, &layout->entry_count);
-        for (int i = 0; i < layout->entry_count && i < 256; ++i) {
-            (*target->palette)[3 * i] = layout->entries[i].red;
-            (*target->palette)[3 * i + 1] = layout->entries[i].green;
-            (*target->palette)[3 * i + 2] = layout->entries[i].blue;
-        }
-        target->alpha->fill(255);
-        if (png_get_valid(png, info, PNG_INFO_tRNS)) {
-            png_get_tRNS(png, info, &layout->alphas, &layout->alpha_count, nullptr);
-            for (int i = 0; i < layout->alpha_count && i < 256; ++i)
-                (*target->alpha)[i] = layout->alphas[i];
-        }
-        png_set_packing(png);  // one index a byte, whatever the bit depth
-    } else {
-        png_set_expand(png);  // palettes, low bit depths, and tRNS as alpha
-        png_set_strip_16(png);
-        png_set_gray_to_rgb(png);
-        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    }
+    set_transforms(png, info, layout, target);
     const int how = prepare(*layout, context);
     if (how < 0) png_error(png, "refused");
     const bool stream = how == 1;
     if (!stream && layout->interlaced) png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    const size_t stride = layout->paletted ? layout->width : 4 * size_t{layout->width};
+    const size_t stride = (layout->paletted     ? 1
+                           : layout->opaque_rgb ? 3
+                                                : 4) *
+                          size_t{layout->width};
     if (png_get_rowbytes(png, info) != stride) png_error(png, "unsupported pixel layout");
-    if (stream) {
-        target->line->resize(stride);
-        target->rgb_line->resize(3 * size_t{layout->width});
-        for (png_uint_32 y = 0; y < layout->height; ++y) {
-            png_read_row(png, target->line->data(), nullptr);
-            if (!target->fitter->wants(y)) continue;
-            if (!row_to_rgb(*layout, target, target->line->data(), target->rgb_line->data()))
-                png_error(png, "bad index");
-            target->fitter->add_row(y, target->rgb_line->data());
-        }
-    } else {
-        target->rows->resize(stride * layout->height);
-        target->row_pointers->resize(layout->height);
-        for (png_uint_32 y = 0; y < layout->height; ++y)
-            (*target->row_pointers)[y] = &(*target->rows)[y * stride];
-        png_read_image(png, target->row_pointers->data());
-    }
+    read_rows(png, *layout, target, stride, stream);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -193,9 +231,13 @@ int prepare_rows(const Layout& layout, void* context) {
     auto* c = static_cast<PrepareContext*>(context);
     const long long pixels = static_cast<long long>(layout.width) * layout.height;
     const bool screen = layout.width == SCREEN_WIDTH && layout.height == SCREEN_HEIGHT;
+    if (c->target->row_sink && !layout.interlaced) {
+        reserve_decoding(8 * static_cast<long long>(layout.width));
+        return 1;
+    }
     if (c->options->fit && !screen && !layout.interlaced && !c->target->rgba) {
         try {
-            c->fitter->emplace(layout.width, layout.height, *c->options->fit);
+            c->fitter->emplace(layout.width, layout.height, *c->options->fit, c->options->style);
         } catch (...) {
             c->refusal = "out of memory";
             return -1;
@@ -225,15 +267,15 @@ void read_or_throw(MemoryReader* reader, Layout* layout, RowTarget* target,
     if (!context->refusal.empty()) throw ToolError(context->refusal);
     if (target->bad_index >= 0)
         throw ToolError("a pixel uses colour " + std::to_string(target->bad_index) +
-                        ", beyond the file's palette of " + std::to_string(layout->entry_count));
-    if (!ok) throw ToolError(std::string("damaged PNG file (") + slot.message + ")");
+                        ", beyond the file's palette of " + std::to_string(layout->entry_count) +
+                        RESAVE);
+    if (!ok) throw ToolError(std::string("damaged PNG file (") + slot.message + ")" + RESAVE);
 }
 
 }  // namespace
 
-// A PNG held whole as red, green, blue, alpha at its own size: what each frame of an APNG is.
-bool decode_png_rgba(const uint8_t* data, size_t size, std::vector<uint8_t>* rgba, int* width,
-                     int* height, std::string* error) {
+bool decode_png_rows(const uint8_t* data, size_t size, PngRowSink sink, void* context,
+                     std::string* error) {
     MemoryReader reader{data, size, 0};
     Layout layout;
     std::vector<uint8_t> rows, line, rgb_line;
@@ -242,6 +284,8 @@ bool decode_png_rgba(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb
     std::array<uint8_t, 256> alpha{};
     RowTarget target;
     target.rgba = true;
+    target.row_sink = sink;
+    target.row_context = context;
     target.rows = &rows;
     target.row_pointers = &row_pointers;
     target.line = &line;
@@ -250,41 +294,28 @@ bool decode_png_rgba(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb
     target.alpha = &alpha;
     ReadOptions none;
     std::optional<RowFitter> fitter;
-    PrepareContext context{&none, &fitter, &target, {}};
+    PrepareContext prepare{&none, &fitter, &target, {}};
     try {
-        read_or_throw(&reader, &layout, &target, &context);
+        read_or_throw(&reader, &layout, &target, &prepare);
     } catch (const ToolError& e) {
+        // A frame's fault is told as part of the animation's, with its own advice.
         *error = e.what();
+        if (const size_t at = error->find(RESAVE); at != std::string::npos) error->resize(at);
         return false;
     }
-    *rgba = std::move(rows);
-    *width = static_cast<int>(layout.width);
-    *height = static_cast<int>(layout.height);
+    // An interlaced frame is held whole, then handed on row by row.
+    const int channels = layout.opaque_rgb ? 3 : 4;
+    if (!rows.empty())
+        for (png_uint_32 y = 0; y < layout.height; ++y)
+            sink(context, y, &rows[size_t(y) * size_t(channels) * size_t(layout.width)], channels);
     return true;
 }
 
 void decode_png(const uint8_t* data, size_t size, const PictureSink& sink, ReadNotes* notes,
                 const ReadOptions& options) {
-    if (is_animated_png(data, size)) {
-        // Where the animation cannot be read at all, its first picture, which any PNG reader
-        // shows, is read as a plain PNG's.
-        bool given = false;
-        try {
-            decode_apng(
-                data, size,
-                [&](SourcePicture&& p) {
-                    given = true;
-                    sink(std::move(p));
-                },
-                notes, options);
-            return;
-        } catch (const ToolError& e) {
-            if (given) throw;
-            if (notes)
-                notes->warnings.push_back(std::string("its animation cannot be read (") +
-                                          e.what() + "); only its first picture was read");
-        }
-    }
+    // An animation that cannot be played as it stands gives its first picture, which any PNG
+    // reader shows; decode_apng has said why.
+    if (is_animated_png(data, size) && decode_apng(data, size, sink, notes, options)) return;
     MemoryReader reader{data, size, 0};
     Layout layout;
     std::vector<uint8_t> rows, line, rgb_line;
@@ -298,6 +329,7 @@ void decode_png(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
     target.rgb_line = &rgb_line;
     target.palette = &palette;
     target.alpha = &alpha;
+    target.background = options.style.background;
     std::optional<RowFitter> fitter;
     PrepareContext context{&options, &fitter, &target, {}};
     read_or_throw(&reader, &layout, &target, &context);
@@ -321,12 +353,14 @@ void decode_png(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
         if (!row_to_rgb(layout, &target, &rows[y * stride],
                         &picture.rgb[3 * y * size_t{layout.width}]))
             throw ToolError("a pixel uses colour " + std::to_string(target.bad_index) +
-                            ", beyond the file's palette of " + std::to_string(layout.entry_count));
+                            ", beyond the file's palette of " + std::to_string(layout.entry_count) +
+                            RESAVE);
     if (layout.paletted) {
-        // Transparent entries become their colour over black; the indices stay as they are.
+        // Transparent entries become their colour over the background; the indices stay.
         for (int i = 0; i < layout.entry_count; ++i)
             for (int c = 0; c < 3; ++c)
-                palette[3 * i + c] = over_black(palette[3 * i + c], alpha[i]);
+                palette[3 * i + c] =
+                    over(palette[3 * i + c], alpha[i], target.background[size_t(c)]);
         picture.paletted = true;
         picture.palette = palette;
         picture.palette_entries = layout.entry_count;

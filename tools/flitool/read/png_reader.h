@@ -14,9 +14,12 @@
 void decode_png(const uint8_t* data, size_t size, const PictureSink& sink, ReadNotes* notes,
                 const ReadOptions& options = {});
 
-// A plain PNG at its own size as red, green, blue, alpha: what each frame of an APNG is.
-// False with `error` set where libpng cannot read it.
-bool decode_png_rgba(const uint8_t* data, size_t size, std::vector<uint8_t>* rgba, int* width,
-                     int* height, std::string* error);
+// Each row of a plain PNG as red, green, blue and alpha (4 channels), or without alpha (3) where
+// the PNG has none, top to bottom, handed to `sink` as it is read (what each frame of an APNG
+// is); the sink may not throw. False with `error` set where libpng cannot read it, perhaps
+// after some rows.
+using PngRowSink = void (*)(void* context, uint32_t y, const uint8_t* row, int channels);
+bool decode_png_rows(const uint8_t* data, size_t size, PngRowSink sink, void* context,
+                     std::string* error);
 
 #endif

@@ -30,7 +30,7 @@ std::vector<uint8_t> read_file_bytes(const std::string& path) {
     if (std::filesystem::is_directory(path, ignored))
         throw ToolError(path + ": is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw ToolError(path + ": " + std::strerror(errno));
+    if (!in) throw ToolError(path + ": " + reason_and_way(errno));
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     if (in.bad()) throw ToolError(path + ": cannot read it");
@@ -125,9 +125,9 @@ void read_pictures(const std::string& path, const PictureSink& sink, ReadNotes* 
                 " OUT.fli, or flitool frames to get its "
                 "pictures");
         else if (bytes.empty())
-            throw ToolError("an empty file, not a picture");
+            throw ToolError("an empty file, not a picture; check that it was saved whole");
         else
-            throw ToolError("not a picture flitool reads (PNG, JPEG or GIF)");
+            throw ToolError("not a picture flitool reads (PNG, JPEG or GIF); save it as PNG first");
     } catch (const ToolError& e) {
         throw ToolError(path + ": " + e.what());
     }

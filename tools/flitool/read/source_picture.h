@@ -19,10 +19,21 @@ enum class FitMode {
     stretch,  // the whole picture over the whole screen, whatever its shape
 };
 
+// How a picture is scaled to the screen: by default an exact area average where it shrinks and
+// a Catmull-Rom cubic where it grows; or the one given for both; or the nearest source pixel.
+enum class FitFilter { automatic, area, cubic, nearest };
+
+// The look of a fitted picture beyond its pixels: the filter, and the colour of the bars and of
+// what transparency shows (8-bit red, green, blue; black unless given).
+struct FitStyle {
+    FitFilter filter = FitFilter::automatic;
+    std::array<uint8_t, 3> background{};
+};
+
 struct SourcePicture {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgb;  // width x height x red, green, blue; alpha already on black
+    std::vector<uint8_t> rgb;  // width x height x red, green, blue; alpha already on the background
     // A paletted PNG also keeps its own indices and palette (8-bit values), so that palette
     // animation made by the user survives.
     bool paletted = false;
@@ -50,6 +61,7 @@ struct ReadNotes {
 // the source; without it, every picture comes at its own size.
 struct ReadOptions {
     std::optional<FitMode> fit;
+    FitStyle style;  // the filter of `fit`, and the colour transparency shows, fitted or not
     // Frames of an animation read so far, and their number in all; called on the reading thread.
     ProgressCallback progress;
 };

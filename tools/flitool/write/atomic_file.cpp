@@ -40,10 +40,11 @@ void write_file_atomically(const std::string& path, const std::vector<uint8_t>& 
     std::filesystem::path target = std::filesystem::weakly_canonical(path, ignored);
     if (target.empty()) target = path;
     const auto status = std::filesystem::status(target, ignored);
-    if (std::filesystem::is_directory(status)) throw ToolError(path + ": is a directory");
+    if (std::filesystem::is_directory(status))
+        throw ToolError(path + ": is a directory; name a file to write");
     // Renaming over a device or a pipe would replace it, not write to it.
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw ToolError(path + ": not a regular file");
+        throw ToolError(path + ": not a regular file; name a new file, or one to replace");
     const std::filesystem::path folder = target.parent_path();
     // Hidden and marked as partial, so an interrupted run never leaves a file that looks done.
     std::string name = ".";
@@ -51,7 +52,7 @@ void write_file_atomically(const std::string& path, const std::vector<uint8_t>& 
     name += ".partial-XXXXXX";
     std::string temp = (folder / name).string();
     const int fd = mkstemp(temp.data());
-    if (fd < 0) throw ToolError(path + ": cannot write here: " + reason());
+    if (fd < 0) throw ToolError(path + ": cannot write here: " + reason_and_way(errno, true));
 
     // A file replaced keeps its permissions; a new one gets what the umask allows.
     mode_t mode = 0;
