@@ -6,38 +6,49 @@
 // Each element runs its own program (its own virtual PC and memory), all instantiated from
 // one WebAssembly module, fetched and compiled once for the page while the first file is
 // fetched. `src` is taken relative to the page; another origin is fetched with CORS.
-import createKarvelo from './karvelo.js';
+import { Download, acquire, release } from './karvelo-files.js';
 
 const WASM_URL = new URL('karvelo.wasm', import.meta.url);
 const INTERNAL_ERROR = 'karvelo stopped: an internal error';
 
+let runtime = null;
 let compiled = null;
 
-// The one compiled module, streamed while it arrives; a server that does not call it
-// application/wasm gets the slower road.
+// The program's runtime (karvelo.js), the WebAssembly module compiled once for the page, and
+// the first file are asked for together, as soon as this script runs, not one after another.
+function loadRuntime() {
+    if (!runtime) {
+        runtime = import('./karvelo.js').then((m) => m.default);
+        runtime.catch(() => { runtime = null; });
+    }
+    return runtime;
+}
+
+// The one compiled module, from one fetch: streamed while it arrives when the server calls
+// it application/wasm, and otherwise (or when streaming is refused) compiled from the same
+// response's bytes.
 function compiledModule() {
     if (!compiled) {
-        const slow = () => fetch(WASM_URL)
-            .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`${WASM_URL}: ${r.status}`))))
-            .then((b) => WebAssembly.compile(b));
-        compiled = WebAssembly.compileStreaming
-            ? WebAssembly.compileStreaming(fetch(WASM_URL)).catch(slow)
-            : slow();
+        compiled = fetch(WASM_URL).then((response) => {
+            if (!response.ok) throw new Error(`${WASM_URL}: ${response.status}`);
+            const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+            const slow = (r) => r.arrayBuffer().then((b) => WebAssembly.compile(b));
+            if (!WebAssembly.compileStreaming || type !== 'application/wasm') return slow(response);
+            const spare = response.clone();
+            return WebAssembly.compileStreaming(response).catch(() => slow(spare));
+        });
         compiled.catch(() => { compiled = null; });
     }
     return compiled;
 }
 
-// A file's bytes, or null for one that cannot be had (not there, or another origin that does
-// not allow it), which the program reports as not found.
-async function fetchBytes(url) {
-    try {
-        const response = await fetch(url, { mode: 'cors', credentials: 'same-origin' });
-        return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
-    } catch {
-        return null;
-    }
+function startLoading() {
+    loadRuntime();
+    compiledModule();
 }
+
+// Instances of the program alive on the page, for the tests and the benchmark.
+let instances = 0;
 
 function nameFromUrl(url) {
     const last = url.pathname.split('/').pop() || '';
@@ -96,6 +107,10 @@ const TEMPLATE = `<style>
 export class KarveloPlayer extends HTMLElement {
     static get observedAttributes() { return ['src', 'controls']; }
 
+    // Instances of the program the page holds, for the tests and the benchmark: a player
+    // taken off the page gives its own back at once.
+    static get instances() { return instances; }
+
     // For the tests and the benchmark: each play's times (performance.now(), ms): its bytes
     // arriving, the program starting, the first picture with something drawn on it handed to
     // the canvas (the mode set's cleared screen comes before), and the next frame painted;
@@ -123,8 +138,13 @@ export class KarveloPlayer extends HTMLElement {
     #wanted = 0; // the latest file asked for; older ones still waiting are dropped
     #arrived = 0; // the latest file whose bytes are here
     #last = null;
+    #file = null; // the download of the file shown, held while it may be played again
     #timing = null;
     #connected = false;
+    #near = null; // loading="lazy": watches for the player coming near the viewport
+    #cut = null; // ends the play at once when the instance goes (see #dropInstance)
+    #waitingForBytes = false;
+    #reading = null; // the play under way: the path its program opens, and its file
     #playAsked = false;
     #observers = [];
     #still = 0;
@@ -198,14 +218,20 @@ export class KarveloPlayer extends HTMLElement {
 
     connectedCallback() {
         if (!this.hasAttribute('tabindex')) this.tabIndex = 0;
-        // Compiling starts with the first element, beside its file's fetch, and then the
-        // runtime's start-up, which takes the page's thread a while.
-        compiledModule();
-        if (!this.#connected) {
-            this.#connected = true;
-            if (this.hasAttribute('src')) this.load(this.src);
+        if (!this.#connected && !this.#near) {
+            if (this.getAttribute('loading') === 'lazy') {
+                // As an <img loading="lazy">: nothing is fetched until it comes near.
+                this.#near = new IntersectionObserver((entries) => {
+                    if (!entries.some((e) => e.isIntersecting)) return;
+                    this.#near.disconnect();
+                    this.#near = null;
+                    this.#begin();
+                }, { rootMargin: '1000px 0px' });
+                this.#near.observe(this);
+            } else {
+                this.#begin();
+            }
         }
-        this.#instantiate();
         const seen = new IntersectionObserver((entries) => {
             this.#inView = entries[entries.length - 1].isIntersecting;
             this.#updatePause();
@@ -220,12 +246,59 @@ export class KarveloPlayer extends HTMLElement {
         this.#observers = [seen, sized, { disconnect: () => document.removeEventListener('visibilitychange', visibility) }];
     }
 
-    // Taken off the page, a player is out of view: it goes on if it is put back (moved).
+    // The runtime, the module and the file are asked for together; the runtime's start-up
+    // then goes on beside the file's download.
+    #begin() {
+        this.#connected = true;
+        startLoading();
+        if (this.hasAttribute('src')) this.load(this.src);
+        this.#instantiate();
+    }
+
+    // Taken off the page, a player is out of view; moved (put back in the same task), it goes
+    // on. Otherwise its program and its file are let go at once.
     disconnectedCallback() {
         for (const o of this.#observers) o.disconnect();
         this.#observers = [];
         this.#inView = false;
         this.#updatePause();
+        queueMicrotask(() => { if (!this.isConnected) this.#teardown(); });
+    }
+
+    #teardown() {
+        this.#near?.disconnect();
+        this.#near = null;
+        this.#connected = false;
+        ++this.#wanted; // a file still on its way is not played
+        this.#dropInstance(null);
+        release(this.#file);
+        this.#file = null;
+        this.#last = null;
+        this.#canvas.hidden = true;
+        // The canvas's pixels go now, not at a later collection.
+        this.#canvas.width = 0;
+        this.#canvas.height = 0;
+    }
+
+    // The instance is let go: nothing of the program runs again (its wait never ends), and
+    // the play it had ends with `status` (null: quietly).
+    #dropInstance(status) {
+        const program = this.#instance;
+        if (program) {
+            program.paused = true;
+            program.wake = null;
+            program.display = null;
+            program.host = null;
+        }
+        if (this.#program) --instances;
+        this.#program = null;
+        this.#instance = null;
+        this.#fail = null;
+        this.#waitingForBytes = false;
+        this.#canvas.hidden = true;
+        const cut = this.#cut;
+        this.#cut = null;
+        cut?.(status);
     }
 
     attributeChangedCallback(name, old, value) {
@@ -242,7 +315,7 @@ export class KarveloPlayer extends HTMLElement {
                 this.#updatePause();
             }
         } else if (this.#last && this.#arrived === this.#wanted) {
-            this.#start(this.#last.name, Promise.resolve(this.#last.bytes), false);
+            this.#start(this.#last.name, this.#last.file, false);
         } else {
             this.#playAsked = true; // once its file is here
         }
@@ -251,6 +324,12 @@ export class KarveloPlayer extends HTMLElement {
     // Stops the program as a key would; karvelostop follows.
     stop() {
         if (!this.#running || !this.#instance) return;
+        // Waiting for bytes that may never come, the program could not see the key: the
+        // play ends as a key would end it, and the next one has a new instance.
+        if (this.#waitingForBytes) {
+            this.#dropInstance(0);
+            return;
+        }
         this.#stopping = true;
         this.#updatePause();
         this.#call(() => this.#instance._karvelo_stop());
@@ -258,28 +337,41 @@ export class KarveloPlayer extends HTMLElement {
     }
 
     // Plays a URL (relative to the page) or a File; `autoplay` off shows its first frame.
+    // Players of one URL share its one download.
     load(what) {
+        let name;
+        let file;
         if (what instanceof Blob) {
-            const file = what;
-            return this.#start(file.name || 'anim.fli',
-                file.arrayBuffer().then((b) => new Uint8Array(b)), !this.autoplay);
+            name = what.name || 'anim.fli';
+            file = Download.whole(what.arrayBuffer());
+            ++file.users;
+        } else {
+            const url = new URL(String(what), document.baseURI);
+            name = nameFromUrl(url);
+            file = acquire(url);
         }
-        const url = new URL(String(what), document.baseURI);
-        return this.#start(nameFromUrl(url), fetchBytes(url), !this.autoplay);
+        release(this.#file);
+        this.#file = file;
+        return this.#start(name, file, !this.autoplay);
     }
 
-    #start(name, bytes, poster) {
+    #start(name, file, poster) {
         const mine = ++this.#wanted;
         this.#playAsked = false;
         if (this.#running) this.stop();
         // A play that failed in the page itself must not hold up the ones after it.
         this.#queue = this.#queue
             .then(async () => {
-                const got = await bytes;
+                await file.ready;
                 const arrived = performance.now();
                 if (mine !== this.#wanted) return;
                 this.#arrived = mine;
-                await this.#run(name, got, arrived, poster && !this.#playAsked);
+                ++file.users; // held by the play while it reads
+                try {
+                    await this.#run(name, file, arrived, poster && !this.#playAsked);
+                } finally {
+                    release(file);
+                }
             })
             .catch((e) => this.#internalError(e));
         return this.#queue;
@@ -299,9 +391,19 @@ export class KarveloPlayer extends HTMLElement {
             opened: () => { this.#canvas.hidden = false; },
             closed: () => { this.#canvas.hidden = true; },
             shown: () => this.#shown(),
+            // The file of the play under way, as the program's file calls see it.
+            openFile: (path) => (this.#reading && path === this.#reading.path && this.#reading.file.found ? 1 : 0),
+            closeFile: () => {},
+            readFile: (id, position, into) => {
+                const n = this.#reading ? this.#reading.file.read(position, into) : 0;
+                this.#waitingForBytes = n < 0;
+                return n;
+            },
+            fileSize: () => (this.#reading ? this.#reading.file.size() : 0),
         };
+        ++instances;
         // The runtime's own start-up goes on while the module still compiles.
-        const program = createKarvelo({
+        const program = loadRuntime().then((createKarvelo) => createKarvelo({
             host,
             print: (line) => this.#lines.push(line),
             printErr: (line) => console.warn(line),
@@ -313,21 +415,27 @@ export class KarveloPlayer extends HTMLElement {
                     .catch((e) => fail(e));
                 return {};
             },
-        });
-        this.#program = Promise.race([program, this.#failure]);
-        this.#program.then((p) => { this.#instance = p; }, () => {});
-        return this.#program;
+        }));
+        const mine = Promise.race([program, this.#failure]);
+        this.#program = mine;
+        mine.then((p) => {
+            if (this.#program === mine) this.#instance = p;
+            else p.paused = true; // let go while it started
+        }, () => {});
+        return mine;
     }
 
-    async #run(name, bytes, arrived, poster) {
+    async #run(name, file, arrived, poster) {
         const program = await this.#instantiate();
-        const FS = program.FS;
-        let file = name.replace(/[/\\\0]/g, '_');
-        if (file === '' || file === '.' || file === '..') file = 'anim.fli';
-        const path = '/files/' + file;
-        if (!FS.analyzePath('/files').exists) FS.mkdir('/files');
-        if (bytes) FS.writeFile(path, bytes);
-        this.#last = { name, bytes };
+        let base = name.replace(/[/\\\0]/g, '_');
+        if (base === '' || base === '.' || base === '..') base = 'anim.fli';
+        const path = '/files/' + base;
+        this.#last = { name, file };
+        const reading = { path, file };
+        this.#reading = reading;
+        const wake = () => { if (this.#waitingForBytes) this.#wake(); };
+        file.listen(wake);
+        const cut = new Promise((resolve) => { this.#cut = resolve; });
         this.#lines = [];
         this.#timing = { name, arrived, started: performance.now(), shown: null, painted: null };
         this.plays.push(this.#timing);
@@ -344,14 +452,18 @@ export class KarveloPlayer extends HTMLElement {
             status = await Promise.race([
                 program.ccall('karvelo_play', 'number', ['string'], [path], { async: true }),
                 this.#failure,
+                cut,
             ]);
         } finally {
+            file.unlisten(wake);
+            if (this.#reading === reading) this.#reading = null;
+            this.#cut = null;
             this.#running = false;
             this.#hold = false;
             this.#updatePause();
             this.#box.classList.remove('playing');
         }
-        if (bytes) FS.unlink(path);
+        if (status === null) return; // taken off the page
         timing.status = status;
         timing.lines = this.#lines;
         const line = this.#lines.join('\n');
@@ -365,8 +477,7 @@ export class KarveloPlayer extends HTMLElement {
     #internalError(error) {
         console.error('karvelo:', error);
         this.#fail?.(error);
-        this.#program = null;
-        this.#instance = null;
+        this.#dropInstance(null);
         this.#running = false;
         this.#hold = false;
         this.#paused = false;
@@ -456,6 +567,6 @@ export class KarveloPlayer extends HTMLElement {
     }
 }
 
-// Players already on the page: their module is wanted at once.
-if (document.querySelector('karvelo-player')) compiledModule();
+// Players already on the page: what they need is asked for at once.
+if (document.querySelector('karvelo-player:not([loading="lazy"])')) startLoading();
 if (!customElements.get('karvelo-player')) customElements.define('karvelo-player', KarveloPlayer);

@@ -43,6 +43,24 @@ mergeInto(LibraryManager.library, {
             d.getMilliseconds();
     },
 
+    // The page's files, which the element hands its instance (karvelo-files.js).
+    web_file_open: function (path) {
+        var host = Module['host'];
+        return host ? host.openFile(UTF8ToString(path)) : 0;
+    },
+
+    web_file_close: function (file) {
+        Module['host'].closeFile(file);
+    },
+
+    web_file_read: function (file, position, into, count) {
+        return Module['host'].readFile(file, position >>> 0, HEAPU8.subarray(into, into + count));
+    },
+
+    web_file_size: function (file) {
+        return Module['host'].fileSize(file);
+    },
+
     web_display_open: function (title) {
         var host = Module['host'];
         var canvas = host && host.canvas;

@@ -14,6 +14,16 @@ double web_page_now_ms();
 // Milliseconds since local midnight.
 double web_time_of_day_ms();
 
+// The page's files (web_file.cpp): the number of the download `path` names, or 0 when there is
+// none to be had; let go of it.
+int web_file_open(const char* path);
+void web_file_close(int file);
+// Up to `count` bytes from `position` into `into`: the bytes put there (fewer only at the end
+// of the file), or -1 when they have not arrived yet.
+int web_file_read(int file, uint32_t position, uint8_t* into, int count);
+// The file's size once its download has ended, -1 before.
+double web_file_size(int file);
+
 // The picture's canvas: shown with its 2D context, or 0 when there is none to be had.
 int web_display_open(const char* title);
 void web_display_close();
