@@ -6,7 +6,7 @@
 // Each element runs its own program (its own virtual PC and memory), all instantiated from
 // one WebAssembly module, fetched and compiled once for the page while the first file is
 // fetched. `src` is taken relative to the page; another origin is fetched with CORS.
-import { Download, acquire, release } from './karvelo-files.js';
+import { Download, acquire, held, release } from './karvelo-files.js';
 
 const WASM_URL = new URL('karvelo.wasm', import.meta.url);
 const INTERNAL_ERROR = 'karvelo stopped: an internal error';
@@ -110,6 +110,8 @@ export class KarveloPlayer extends HTMLElement {
     // Instances of the program the page holds, for the tests and the benchmark: a player
     // taken off the page gives its own back at once.
     static get instances() { return instances; }
+    // Downloads the page holds (one for each URL that players show).
+    static get downloads() { return held(); }
 
     // For the tests and the benchmark: each play's times (performance.now(), ms): its bytes
     // arriving, the program starting, the first picture with something drawn on it handed to
