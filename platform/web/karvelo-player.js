@@ -50,6 +50,12 @@ function startLoading() {
 // Instances of the program alive on the page, for the tests and the benchmark.
 let instances = 0;
 
+// How a picture reaches the screen: 'browser', the picture's own 320x200 pixels put on the
+// canvas and scaled by the browser, nearest neighbour (image-rendering: pixelated), or
+// 'program', the picture scaled in the program to the canvas's device pixels and put there.
+// Both are exact at the centre of each picture pixel; the first costs a fraction.
+let drawing = 'browser';
+
 function nameFromUrl(url) {
     const last = url.pathname.split('/').pop() || '';
     try {
@@ -112,6 +118,9 @@ export class KarveloPlayer extends HTMLElement {
     static get instances() { return instances; }
     // Downloads the page holds (one for each URL that players show).
     static get downloads() { return held(); }
+    // The road pictures take (see `drawing`), for players started from now on.
+    static get drawing() { return drawing; }
+    static set drawing(road) { drawing = road === 'program' ? 'program' : 'browser'; }
 
     // For the tests and the benchmark: each play's times (performance.now(), ms): its bytes
     // arriving, the program starting, the first picture with something drawn on it handed to
@@ -388,6 +397,7 @@ export class KarveloPlayer extends HTMLElement {
         const host = {
             canvas: this.#canvas,
             now: () => (this.#paused ? this.#pausedAt : performance.now()) - this.#pausedFor,
+            browserScales: () => drawing === 'browser',
             deviceWidth: () => Math.round(this.clientWidth * (window.devicePixelRatio || 1)),
             deviceHeight: () => Math.round(this.clientHeight * (window.devicePixelRatio || 1)),
             opened: () => { this.#canvas.hidden = false; },

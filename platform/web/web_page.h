@@ -30,9 +30,13 @@ void web_display_close();
 // The player's box in device pixels.
 int web_viewport_width();
 int web_viewport_height();
-// Where the picture goes, in device pixels, and its pixels there: width x height, four bytes
-// (R, G, B, A) each.
-void web_display_place(int x, int y, int width, int height, const uint8_t* rgba);
+// 1 when the canvas is to hold the picture's own 320x200 pixels, which the browser scales;
+// 0 when it holds the place's device pixels.
+int web_display_browser_scales();
+// Where the picture goes, in device pixels, and the canvas's pixels: canvas_width x
+// canvas_height, four bytes (R, G, B, A) each, or null while there is no picture (black).
+void web_display_place(int x, int y, int width, int height, int canvas_width, int canvas_height,
+                       const uint8_t* rgba);
 // Rows [first, end) of the place changed; `drawn`: the picture has more than one colour.
 void web_display_show(int first, int end, int drawn);
 }

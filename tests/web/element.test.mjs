@@ -214,6 +214,24 @@ for (const [name, kind] of Object.entries(browsers)) {
             await page.close();
         });
 
+        // The browser's scaling of the picture's own pixels, and the program's to device pixels.
+        for (const road of ['browser', 'program']) {
+            test(`pictures scaled by the ${road} are exact at the centre of each picture pixel`, async () => {
+                const page = await browser.open(hostPage(`
+                    <script>customElements.whenDefined('karvelo-player').then((K) => { K.drawing = '${road}'; });</script>
+                    <karvelo-player id="a" src="/fixtures/still.fli" style="left: 3px; top: 5px; width: 777px; height: 555px"></karvelo-player>
+                    <karvelo-player id="b" src="/fixtures/still.fli" style="left: 790px; top: 0; width: 600px; height: 460px"></karvelo-player>`));
+                await page.waitFor(`$('a').plays[0]?.painted && $('b').plays[0]?.painted`);
+                await page.evaluate('frames()');
+                const screen = decodePng(await page.screenshot());
+                assert.deepEqual(compare(screen, grid, await box(page, 'a')), []);
+                assert.deepEqual(compare(screen, grid, await box(page, 'b')), []);
+                // The place is 740x555 of 777x555.
+                assert.equal(await page.evaluate(`$('a').shadowRoot.getElementById('screen').width`), road === 'browser' ? 320 : 740);
+                await page.close();
+            });
+        }
+
         test('says what is wrong with a file in the player; the panel only with controls', async () => {
             const page = await browser.open(hostPage(`
                 <karvelo-player id="cut" src="/fixtures/cut.fli" style="left: 0; top: 0"></karvelo-player>
