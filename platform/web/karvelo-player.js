@@ -67,9 +67,12 @@ function nameFromUrl(url) {
 
 const OFF = new Set(['off', 'false', 'no', '0']);
 
-const TEMPLATE = `<style>
-  :host { display: inline-block; position: relative; width: 640px; aspect-ratio: 4 / 3;
-          overflow: hidden; contain: content; background: #000; color: #aaa;
+// One style sheet, constructed once and adopted by every player's shadow root: no <style>
+// text, which a Content Security Policy without 'unsafe-inline' refuses.
+const CSS = `
+  :host { display: inline-block; position: relative; aspect-ratio: 4 / 3;
+          contain: size layout paint style; contain-intrinsic-size: 640px 480px;
+          overflow: hidden; background: #000; color: #aaa;
           font: 16px/1.4 monospace; vertical-align: top; }
   :host([hidden]) { display: none; }
   :host(:focus) { outline: 2px solid #68a; outline-offset: -2px; }
@@ -79,8 +82,8 @@ const TEMPLATE = `<style>
   #panel { position: absolute; inset: 0; display: flex; flex-direction: column;
            align-items: center; justify-content: center; gap: 0.8em; text-align: center;
            padding: 0.5em; box-sizing: border-box; }
-  #panel[hidden], #screen[hidden], #box:not(.controls) #controls, #box:not(.controls) #full {
-      display: none; }
+  #box [hidden], #box:not(.controls) #controls,
+  #box:not(.controls) #buttons, #box:not(.playing) #stop { display: none; }
   #message { color: #fff; margin: 0; white-space: pre-line; }
   #message:empty { display: none; }
   #controls p { margin: 0.8em 0 0; }
@@ -88,30 +91,75 @@ const TEMPLATE = `<style>
                          background: #222; border: 1px solid #666; padding: 0.3em 1em;
                          cursor: pointer; }
   button:hover, label.button:hover { background: #333; }
+  button:focus-visible, label.button:focus-visible { outline: 2px solid #68a; }
   #pick { position: absolute; width: 1px; height: 1px; opacity: 0; }
-  #full { position: absolute; top: 0.5em; right: 0.5em; z-index: 1; opacity: 0.6; }
-  #box.playing #full { opacity: 0; }
-  #box.playing.moved #full { opacity: 0.6; }
+  #buttons { position: absolute; top: 0.5em; right: 0.5em; z-index: 1; display: flex; gap: 0.5em; }
+  #buttons button { opacity: 0.6; }
+  /* While playing, Stop and Full screen show when the mouse moves, or with the keyboard's
+     focus; on a touch screen Stop shows all the time. */
+  #box.playing #buttons button { opacity: 0; }
+  #box.playing.moved #buttons button, #box.playing #buttons button:focus-visible { opacity: 0.6; }
+  #buttons button:hover { opacity: 1; }
+  @media (hover: none) { #box.playing #stop { opacity: 0.6; } }
   #box.controls.playing:not(.moved) { cursor: none; }
   #box:not(.playing):not(.controls) { cursor: pointer; }
   #box.dragging::after { content: ""; position: absolute; inset: 0.5em; border: 2px dashed #888; }
-</style>
-<div id="box">
-  <canvas id="screen" hidden></canvas>
-  <div id="panel" hidden>
-    <p id="message"></p>
-    <div id="controls">
-      <button id="again" type="button">Play again</button>
-      <label class="button" for="pick">Choose a file</label>
-      <input id="pick" type="file" accept=".fli,.FLI">
-      <p>or drop an FLI file here. Any key stops playback.</p>
-    </div>
-  </div>
-  <button id="full" type="button" tabindex="-1" title="Full screen (or double-click)">Full screen</button>
-</div>`;
+  #said { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);
+          white-space: nowrap; }
+`;
+
+let sheet = null;
+function styleSheet() {
+    if (!sheet) {
+        sheet = new CSSStyleSheet();
+        sheet.replaceSync(CSS);
+    }
+    return sheet;
+}
+
+// An element of the shadow tree, made with DOM calls (no markup parsed, which a page that
+// requires Trusted Types refuses): its attributes, then its children (text or elements).
+function make(tag, attributes = {}, ...children) {
+    const element = document.createElement(tag);
+    for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
+    element.append(...children);
+    return element;
+}
+
+function shadowTree() {
+    return make('div', { id: 'box' },
+        make('canvas', { id: 'screen', hidden: '' }),
+        make('div', { id: 'panel', hidden: '' },
+            make('p', { id: 'message', 'aria-hidden': 'true' }),
+            make('div', { id: 'controls' },
+                make('button', { id: 'again', type: 'button' }, 'Play again'),
+                ' ',
+                make('label', { class: 'button', for: 'pick' }, 'Choose a file'),
+                make('input', { id: 'pick', type: 'file', accept: '.fli,.FLI' }),
+                make('p', {}, 'or drop an FLI file here. Any key, a click or a tap stops playback.'))),
+        make('div', { id: 'buttons' },
+            make('button', { id: 'stop', type: 'button' }, 'Stop'),
+            make('button', { id: 'full', type: 'button', tabindex: '-1', title: 'Full screen (or double-click)' },
+                'Full screen')),
+        // What the program ends with, for screen readers.
+        make('p', { id: 'said', role: 'status' }));
+}
+
+const reducedMotion = typeof matchMedia === 'function' ? matchMedia('(prefers-reduced-motion: reduce)') : null;
+
+const noFile = () => new DOMException('no file to play', 'NotSupportedError');
+const replaced = () => new DOMException('a later call took its place', 'AbortError');
+
+// The events of a player bubble and cross shadow roots, so that a listener on the document,
+// or on a component that holds players, hears them.
+function announce(target, type, detail) {
+    target.dispatchEvent(new CustomEvent(type, { bubbles: true, composed: true, detail }));
+}
+
+const PROPERTIES = ['src', 'controls', 'autoplay', 'label'];
 
 export class KarveloPlayer extends HTMLElement {
-    static get observedAttributes() { return ['src', 'controls']; }
+    static get observedAttributes() { return ['src', 'controls', 'label']; }
 
     // Instances of the program the page holds, for the tests and the benchmark: a player
     // taken off the page gives its own back at once.
@@ -129,52 +177,71 @@ export class KarveloPlayer extends HTMLElement {
     plays = [];
 
     #root;
+    #internals;
     #box;
     #canvas;
     #panel;
     #message;
+    #said;
+    #again;
     #program = null; // a promise of this element's instance of the program
     #instance = null; // the same, once it is there
     #failure = null; // rejects when the instance fails in a way the program did not report
     #fail = null;
     #lines = [];
-    #running = false;
+    // What the page last asked for, which is what the player reports at once: 'play',
+    // 'pause' (held at the picture shown; a poster is held at its first) or 'stop'.
+    #want = 'stop';
+    #source = null; // the file: { name, url or file, download (shared, held while it is good) }
+    #generation = 0; // counts the plays from the start asked for; the latest is the one wanted
+    #started = 0; // the latest generation given to the program (or given up)
+    #runGeneration = 0; // the generation of the run that has the program
+    #shownGeneration = 0; // the latest generation whose first picture was shown
+    #waiting = []; // play() and load() promises: { generation, resolve, reject }
+    #fetching = false;
+    #busy = false; // a run has the program, from its start until karvelostop
+    #running = false; // the program is inside karvelo_play
     #stopping = false;
-    #hold = false; // a poster: the first picture is shown and time waits for play()
     #inView = true;
+    #rendered = true; // not hidden by its own or an ancestor's visibility or opacity
+    #lookedAt = 0;
+    #lookAgain = 0;
     #paused = false;
     #pausedAt = 0;
     #pausedFor = 0;
-    #queue = Promise.resolve();
-    #wanted = 0; // the latest file asked for; older ones still waiting are dropped
-    #arrived = 0; // the latest file whose bytes are here
-    #last = null;
-    #file = null; // the download of the file shown, held while it may be played again
     #timing = null;
     #connected = false;
     #near = null; // loading="lazy": watches for the player coming near the viewport
     #cut = null; // ends the play at once when the instance goes (see #dropInstance)
     #waitingForBytes = false;
     #reading = null; // the play under way: the path its program opens, and its file
-    #playAsked = false;
     #observers = [];
     #still = 0;
 
     constructor() {
         super();
         this.#root = this.attachShadow({ mode: 'open' });
-        this.#root.innerHTML = TEMPLATE;
+        this.#root.adoptedStyleSheets = [styleSheet()];
+        this.#root.append(shadowTree());
         const $ = (id) => this.#root.getElementById(id);
         this.#box = $('box');
         this.#canvas = $('screen');
         this.#panel = $('panel');
         this.#message = $('message');
+        this.#said = $('said');
+        this.#again = $('again');
+        this.#internals = this.attachInternals?.() ?? null;
+        if (this.#internals) {
+            this.#internals.role = 'group';
+            this.#internals.ariaRoleDescription = 'animation';
+        }
         this.#box.classList.toggle('controls', this.controls);
 
-        $('again').addEventListener('click', () => this.play());
+        this.#again.addEventListener('click', () => this.play().catch(() => {}));
+        $('stop').addEventListener('click', () => this.stop());
         const pick = $('pick');
         pick.addEventListener('change', () => {
-            if (pick.files[0]) this.load(pick.files[0]);
+            if (pick.files[0]) this.load(pick.files[0]).catch(() => {});
             pick.value = '';
         });
         const full = $('full');
@@ -184,11 +251,13 @@ export class KarveloPlayer extends HTMLElement {
         });
 
         this.addEventListener('keydown', (e) => this.#key(e));
+        // A click or a tap stops a player that plays, as a key does, and plays one that does not.
         this.addEventListener('click', (e) => {
             // The panel's own buttons do their own thing.
             if (e.composedPath().some((n) => n instanceof HTMLButtonElement ||
                 n instanceof HTMLLabelElement || n instanceof HTMLInputElement)) return;
-            if (!this.#running || this.#hold) this.play();
+            if (this.playing) this.stop();
+            else this.play().catch(() => {});
         });
         this.addEventListener('dblclick', () => this.#toggleFullScreen());
         // While playing, the pointer and the button show only when the mouse moves.
@@ -211,7 +280,7 @@ export class KarveloPlayer extends HTMLElement {
             this.#box.classList.remove('dragging');
             if (!this.controls) return;
             e.preventDefault();
-            if (e.dataTransfer.files[0]) this.load(e.dataTransfer.files[0]);
+            if (e.dataTransfer.files[0]) this.load(e.dataTransfer.files[0]).catch(() => {});
         });
     }
 
@@ -224,10 +293,23 @@ export class KarveloPlayer extends HTMLElement {
         return value === null || !OFF.has(value.trim().toLowerCase());
     }
     set autoplay(on) { this.setAttribute('autoplay', on ? 'on' : 'off'); }
-    // A program runs and its time goes on (not a poster, not stopped).
-    get playing() { return this.#running && !this.#hold; }
+    get label() { return this.getAttribute('label') ?? ''; }
+    set label(value) { this.setAttribute('label', value); }
+    // Playing: after play(), or a file that autoplays, until stop(), pause() or its end.
+    get playing() { return this.#want === 'play' && this.#source !== null; }
+    // Held by pause(), or a poster, until play().
+    get paused() { return this.#want === 'pause' && this.#source !== null; }
 
     connectedCallback() {
+        // Properties a page set before the element was defined are its own; they go through
+        // the element's setters now.
+        for (const name of PROPERTIES) {
+            if (Object.prototype.hasOwnProperty.call(this, name)) {
+                const value = this[name];
+                delete this[name];
+                this[name] = value;
+            }
+        }
         if (!this.hasAttribute('tabindex')) this.tabIndex = 0;
         if (!this.#connected && !this.#near) {
             if (this.getAttribute('loading') === 'lazy') {
@@ -236,33 +318,46 @@ export class KarveloPlayer extends HTMLElement {
                     if (!entries.some((e) => e.isIntersecting)) return;
                     this.#near.disconnect();
                     this.#near = null;
-                    this.#begin();
+                    this.#arrive();
                 }, { rootMargin: '1000px 0px' });
                 this.#near.observe(this);
             } else {
-                this.#begin();
+                this.#arrive();
             }
         }
         const seen = new IntersectionObserver((entries) => {
             this.#inView = entries[entries.length - 1].isIntersecting;
-            this.#updatePause();
+            this.#lookAtStyle();
         });
         seen.observe(this);
-        const sized = new ResizeObserver(() => {
-            if (this.#running && this.#instance) this.#call(() => this.#instance._karvelo_relayout());
-        });
+        const sized = new ResizeObserver(() => this.#relayout());
         sized.observe(this);
-        const visibility = () => this.#updatePause();
+        const visibility = () => this.#lookAtStyle();
         document.addEventListener('visibilitychange', visibility);
-        this.#observers = [seen, sized, { disconnect: () => document.removeEventListener('visibilitychange', visibility) }];
+        // A change of the device pixel ratio (zoom, another screen) is not a resize.
+        let ratio = null;
+        const followRatio = () => {
+            ratio?.removeEventListener('change', changed);
+            ratio = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+            ratio.addEventListener('change', changed);
+        };
+        const changed = () => {
+            followRatio();
+            this.#relayout();
+        };
+        followRatio();
+        this.#observers = [seen, sized,
+            { disconnect: () => document.removeEventListener('visibilitychange', visibility) },
+            { disconnect: () => ratio.removeEventListener('change', changed) }];
     }
 
     // The runtime, the module and the file are asked for together; the runtime's start-up
     // then goes on beside the file's download.
-    #begin() {
+    #arrive() {
         this.#connected = true;
         startLoading();
-        if (this.hasAttribute('src')) this.load(this.src);
+        if (this.src !== '') this.load(this.src).catch(() => {});
+        else this.#showPanel();
         this.#instantiate();
     }
 
@@ -272,6 +367,7 @@ export class KarveloPlayer extends HTMLElement {
         for (const o of this.#observers) o.disconnect();
         this.#observers = [];
         this.#inView = false;
+        clearTimeout(this.#lookAgain);
         this.#updatePause();
         queueMicrotask(() => { if (!this.isConnected) this.#teardown(); });
     }
@@ -280,12 +376,12 @@ export class KarveloPlayer extends HTMLElement {
         this.#near?.disconnect();
         this.#near = null;
         this.#connected = false;
-        ++this.#wanted; // a file still on its way is not played
+        this.#settle(replaced());
+        ++this.#generation; // a file still on its way is not played
+        this.#want = 'stop';
         this.#dropInstance(null);
-        release(this.#file);
-        this.#file = null;
-        this.#last = null;
-        this.#canvas.hidden = true;
+        release(this.#source?.download);
+        this.#source = null;
         // The canvas's pixels go now, not at a later collection.
         this.#canvas.width = 0;
         this.#canvas.height = 0;
@@ -314,27 +410,119 @@ export class KarveloPlayer extends HTMLElement {
 
     attributeChangedCallback(name, old, value) {
         if (name === 'controls') this.#box.classList.toggle('controls', value !== null);
-        if (name === 'src' && this.#connected && value !== null && value !== old) this.load(value);
+        if (name === 'label') this.#name();
+        // Set again, even to the same file, it is fetched and played again, as a video's is.
+        if (name === 'src' && this.#connected) this.load(value ?? '').catch(() => {});
     }
 
-    // Plays the file shown (a poster or a stopped player) from its start, or lets a poster
-    // go on; a player that plays goes on as it is.
+    // Plays: a poster or a paused player goes on from its picture, a stopped one starts its
+    // file again (fetched again if it could not be had). Resolves when a picture of it is
+    // shown; rejects with the program's line if it ends with one before that.
     play() {
-        if (this.#running) {
-            if (this.#hold) {
-                this.#hold = false;
-                this.#updatePause();
+        if (!this.#source) return Promise.reject(noFile());
+        if (this.#want === 'stop') {
+            this.#begin('play');
+        } else if (this.#want === 'pause') {
+            this.#want = 'play';
+            this.#updatePause();
+            if (this.#shownGeneration === this.#generation) {
+                announce(this, 'karveloplay', { name: this.#source.name });
             }
-        } else if (this.#last && this.#arrived === this.#wanted) {
-            this.#start(this.#last.name, this.#last.file, false);
-        } else {
-            this.#playAsked = true; // once its file is here
         }
+        return this.#whenShown();
+    }
+
+    // Holds the picture and the program's time, as out of view; play() goes on from there.
+    pause() {
+        if (this.#want !== 'play') return;
+        this.#want = 'pause';
+        this.#updatePause();
+        announce(this, 'pause', { name: this.#source.name });
     }
 
     // Stops the program as a key would; karvelostop follows.
     stop() {
-        if (!this.#running || !this.#instance) return;
+        if (this.#want === 'stop') return;
+        this.#want = 'stop';
+        this.#settle(replaced());
+        this.#stopProgram();
+    }
+
+    // Plays a URL (relative to the page) or a File, from its start; with autoplay off (or,
+    // with no autoplay attribute, when the reader asks for reduced motion) its first picture
+    // is held as a poster. Resolves as play() does.
+    load(what) {
+        let source = null;
+        if (what instanceof Blob) {
+            source = { name: what.name || 'anim.fli', file: what, download: null };
+        } else if (what !== null && what !== undefined && String(what) !== '') {
+            const url = new URL(String(what), document.baseURI);
+            source = { name: nameFromUrl(url), url, download: null };
+        }
+        // The file shown before is let go (a play of it still under way holds it on its own).
+        release(this.#source?.download);
+        this.#source = source;
+        this.#name();
+        if (!source) {
+            // No file: nothing fetched, nothing shown, as a video with no source.
+            this.stop();
+            this.#message.textContent = '';
+            this.#said.textContent = '';
+            this.#showPanel();
+            return Promise.reject(noFile());
+        }
+        this.#downloadOf(source);
+        this.#begin(this.#autoplays() ? 'play' : 'pause');
+        return this.#whenShown();
+    }
+
+    // A stopped player's panel: its line, and with controls what can be done; with no file,
+    // only what can be chosen.
+    #showPanel() {
+        this.#name();
+        this.#again.hidden = !this.#source;
+        this.#panel.hidden = !this.#source && !this.controls;
+    }
+
+    #autoplays() {
+        const value = this.getAttribute('autoplay');
+        if (value === null) return !reducedMotion?.matches;
+        return !OFF.has(value.trim().toLowerCase());
+    }
+
+    // The accessible name: the label, else the file's name.
+    #name() {
+        if (this.#internals) this.#internals.ariaLabel = this.label || this.#source?.name || null;
+    }
+
+    // A play from the start: the one that plays (if any) is stopped for it.
+    #begin(want) {
+        this.#settle(replaced());
+        ++this.#generation;
+        this.#want = want;
+        this.#stopProgram();
+        this.#drive();
+    }
+
+    #whenShown() {
+        if (this.#shownGeneration === this.#generation) return Promise.resolve();
+        return new Promise((resolve, reject) => {
+            this.#waiting.push({ generation: this.#generation, resolve, reject });
+        });
+    }
+
+    // Settles the promises waiting: resolved with no error, else rejected with it.
+    #settle(error) {
+        const waiting = this.#waiting;
+        this.#waiting = [];
+        for (const w of waiting) {
+            if (error) w.reject(error);
+            else w.resolve();
+        }
+    }
+
+    #stopProgram() {
+        if (!this.#running || !this.#instance || this.#stopping) return;
         // Waiting for bytes that may never come, the program could not see the key: the
         // play ends as a key would end it, and the next one has a new instance.
         if (this.#waitingForBytes) {
@@ -347,45 +535,40 @@ export class KarveloPlayer extends HTMLElement {
         this.#wake();
     }
 
-    // Plays a URL (relative to the page) or a File; `autoplay` off shows its first frame.
-    // Players of one URL share its one download.
-    load(what) {
-        let name;
-        let file;
-        if (what instanceof Blob) {
-            name = what.name || 'anim.fli';
-            file = Download.whole(what.arrayBuffer());
-            ++file.users;
-        } else {
-            const url = new URL(String(what), document.baseURI);
-            name = nameFromUrl(url);
-            file = acquire(url);
+    // The file's download, shared with the page's other players of its URL and held while
+    // it is good; a file that could not be had is fetched again on the next play.
+    #downloadOf(source) {
+        if (!source.download) {
+            if (source.file) {
+                source.download = Download.whole(source.file.arrayBuffer());
+                ++source.download.users;
+            } else {
+                source.download = acquire(source.url);
+            }
         }
-        release(this.#file);
-        this.#file = file;
-        return this.#start(name, file, !this.autoplay);
+        return source.download;
     }
 
-    #start(name, file, poster) {
-        const mine = ++this.#wanted;
-        this.#playAsked = false;
-        if (this.#running) this.stop();
-        // A play that failed in the page itself must not hold up the ones after it.
-        this.#queue = this.#queue
-            .then(async () => {
-                await file.ready;
-                const arrived = performance.now();
-                if (mine !== this.#wanted) return;
-                this.#arrived = mine;
-                ++file.users; // held by the play while it reads
-                try {
-                    await this.#run(name, file, arrived, poster && !this.#playAsked);
-                } finally {
-                    release(file);
-                }
-            })
-            .catch((e) => this.#internalError(e));
-        return this.#queue;
+    // Gives the program the latest play wanted, once the one before has ended and its file
+    // is here.
+    async #drive() {
+        if (this.#fetching) return;
+        while (!this.#busy && this.#want !== 'stop' && this.#source && this.#started !== this.#generation) {
+            const generation = this.#generation;
+            const source = this.#source;
+            // The program starts once the file's first frame is here.
+            const download = this.#downloadOf(source);
+            this.#fetching = true;
+            try {
+                await download.ready;
+            } finally {
+                this.#fetching = false;
+            }
+            const arrived = performance.now();
+            if (generation !== this.#generation || this.#busy || this.#want === 'stop') continue;
+            this.#started = generation;
+            this.#run(source, download, arrived, generation).catch((e) => this.#internalError(e));
+        }
     }
 
     #instantiate() {
@@ -397,12 +580,12 @@ export class KarveloPlayer extends HTMLElement {
         const host = {
             canvas: this.#canvas,
             now: () => (this.#paused ? this.#pausedAt : performance.now()) - this.#pausedFor,
-            browserScales: () => drawing === 'browser',
             deviceWidth: () => Math.round(this.clientWidth * (window.devicePixelRatio || 1)),
             deviceHeight: () => Math.round(this.clientHeight * (window.devicePixelRatio || 1)),
             opened: () => { this.#canvas.hidden = false; },
             closed: () => { this.#canvas.hidden = true; },
             shown: () => this.#shown(),
+            browserScales: () => drawing === 'browser',
             // The file of the play under way, as the program's file calls see it.
             openFile: (path) => (this.#reading && path === this.#reading.path && this.#reading.file.found ? 1 : 0),
             closeFile: () => {},
@@ -437,12 +620,26 @@ export class KarveloPlayer extends HTMLElement {
         return mine;
     }
 
-    async #run(name, file, arrived, poster) {
-        const program = await this.#instantiate();
+    async #run(source, file, arrived, generation) {
+        this.#busy = true;
+        this.#runGeneration = generation;
+        let program;
+        try {
+            program = await this.#instantiate();
+        } finally {
+            this.#busy = false;
+        }
+        if (generation !== this.#generation || this.#want === 'stop') {
+            this.#drive();
+            return;
+        }
+        this.#busy = true;
+        const name = source.name;
         let base = name.replace(/[/\\\0]/g, '_');
         if (base === '' || base === '.' || base === '..') base = 'anim.fli';
         const path = '/files/' + base;
-        this.#last = { name, file };
+        // The play holds its file while the program reads it, whatever the element shows next.
+        ++file.users;
         const reading = { path, file };
         this.#reading = reading;
         const wake = () => { if (this.#waitingForBytes) this.#wake(); };
@@ -452,12 +649,11 @@ export class KarveloPlayer extends HTMLElement {
         this.#timing = { name, arrived, started: performance.now(), shown: null, painted: null };
         this.plays.push(this.#timing);
         this.#panel.hidden = true;
+        this.#said.textContent = '';
         this.#box.classList.add('playing');
         this.#running = true;
         this.#stopping = false;
-        this.#hold = poster;
         this.#updatePause();
-        this.dispatchEvent(new CustomEvent('karveloplay', { detail: { name } }));
         const timing = this.#timing;
         let status;
         try {
@@ -468,20 +664,33 @@ export class KarveloPlayer extends HTMLElement {
             ]);
         } finally {
             file.unlisten(wake);
+            release(file);
             if (this.#reading === reading) this.#reading = null;
             this.#cut = null;
             this.#running = false;
-            this.#hold = false;
+            this.#busy = false;
             this.#updatePause();
             this.#box.classList.remove('playing');
         }
         if (status === null) return; // taken off the page
+        if (!file.found && source.download === file) {
+            release(file); // to be fetched again
+            source.download = null;
+        }
         timing.status = status;
         timing.lines = this.#lines;
         const line = this.#lines.join('\n');
-        this.#message.textContent = line;
-        this.#panel.hidden = false;
-        this.dispatchEvent(new CustomEvent('karvelostop', { detail: { line, status } }));
+        if (generation === this.#generation) {
+            // It ended by itself, or by a key or stop(): nothing more is wanted of it.
+            this.#want = 'stop';
+            this.#settle(this.#shownGeneration === generation ? null
+                : line ? new Error(line) : replaced());
+            this.#message.textContent = line;
+            this.#said.textContent = line;
+            this.#showPanel();
+        }
+        announce(this, 'karvelostop', { line, status });
+        this.#drive();
     }
 
     // A failure the program did not report: said in the player, the details in the console.
@@ -491,17 +700,21 @@ export class KarveloPlayer extends HTMLElement {
         this.#fail?.(error);
         this.#dropInstance(null);
         this.#running = false;
-        this.#hold = false;
+        this.#busy = false;
         this.#paused = false;
+        this.#want = 'stop';
+        this.#started = this.#generation;
+        this.#settle(new Error(INTERNAL_ERROR));
         this.#box.classList.remove('playing');
         this.#canvas.hidden = true;
         this.#message.textContent = INTERNAL_ERROR;
+        this.#said.textContent = INTERNAL_ERROR;
         this.#panel.hidden = false;
         if (this.#timing && this.#timing.status === undefined) {
             this.#timing.status = null;
             this.#timing.lines = [INTERNAL_ERROR];
         }
-        this.dispatchEvent(new CustomEvent('error', { detail: { error, message: INTERNAL_ERROR } }));
+        this.dispatchEvent(new CustomEvent('error', { composed: true, detail: { error, message: INTERNAL_ERROR } }));
     }
 
     // Calls into the program from the page; what it throws is an internal error.
@@ -518,23 +731,62 @@ export class KarveloPlayer extends HTMLElement {
         if (program && program.wake) this.#call(() => program.wake());
     }
 
+    #relayout() {
+        if (this.#running && this.#instance) this.#call(() => this.#instance._karvelo_relayout());
+    }
+
+    // Called by the program, inside its own call: what the page is told waits until that
+    // call is over.
     #shown() {
         const t = this.#timing;
         if (t && t.shown === null) {
             t.shown = performance.now();
             requestAnimationFrame(() => { t.painted = performance.now(); });
+            const generation = this.#runGeneration;
+            if (generation === this.#generation) {
+                this.#shownGeneration = generation;
+                this.#settle(null);
+                const { name } = t;
+                queueMicrotask(() => {
+                    if (this.#want === 'play' && this.#generation === generation) {
+                        announce(this, 'karveloplay', { name });
+                    }
+                });
+            }
         }
-        // A poster: its time stands still from the first picture until play().
-        if (this.#hold) this.#updatePause();
+        // A poster or a paused player: its time stands still from its picture until play().
+        if (this.#want === 'pause') this.#updatePause();
+        // Hidden by style: a few times a second is soon enough to see it.
+        const now = performance.now();
+        if (this.#rendered && now - this.#lookedAt > 250) {
+            this.#lookedAt = now;
+            this.#lookAtStyle();
+        }
     }
 
-    // Out of view, in a hidden tab, or a poster shown: the program's time stands still and its
-    // waits do not end, so it neither draws nor wakes; it goes on from there.
+    // Whether the player is rendered at all: the browser says nothing when an ancestor's
+    // visibility or opacity changes, so while it is in view but hidden that way, it looks
+    // again four times a second.
+    #lookAtStyle() {
+        this.#rendered = !this.checkVisibility || this.checkVisibility({
+            opacityProperty: true, visibilityProperty: true, checkOpacity: true, checkVisibilityCSS: true,
+        });
+        this.#updatePause();
+        clearTimeout(this.#lookAgain);
+        this.#lookAgain = 0;
+        if (!this.#rendered && this.#running && this.#inView && !document.hidden) {
+            this.#lookAgain = setTimeout(() => this.#lookAtStyle(), 250);
+        }
+    }
+
+    // Out of view, in a hidden tab, hidden by style, paused or a poster shown: the program's
+    // time stands still and its waits do not end, so it neither draws nor wakes; it goes on
+    // from there.
     #updatePause() {
         const program = this.#instance;
-        const posterShown = this.#hold && this.#timing && this.#timing.shown !== null;
+        const held = this.#want === 'pause' && this.#timing && this.#timing.shown !== null;
         const paused = this.#running && !this.#stopping &&
-            (posterShown || !this.#inView || document.hidden);
+            (held || !this.#inView || !this.#rendered || document.hidden);
         if (paused === this.#paused) return;
         const now = performance.now();
         if (paused) {
@@ -548,11 +800,15 @@ export class KarveloPlayer extends HTMLElement {
     }
 
     #key(e) {
-        if (!this.#running || this.#hold) {
-            // Enter or Space plays a stopped player or a poster, as a click does.
-            if ((e.code === 'Enter' || e.code === 'Space') && e.composedPath()[0] === this) {
+        // Tab and Shift+Tab move the focus, as anywhere on the page.
+        if (e.code === 'Tab' || e.key === 'Tab') return;
+        if (!this.#running || this.#stopping || this.#want !== 'play') {
+            // Enter (the keypad's too) or Space plays a stopped player, a poster or a paused
+            // one, as a click does.
+            if ((e.code === 'Enter' || e.code === 'NumpadEnter' || e.code === 'Space') &&
+                e.composedPath()[0] === this) {
                 e.preventDefault();
-                this.play();
+                if (!this.playing) this.play().catch(() => {});
             }
             return;
         }

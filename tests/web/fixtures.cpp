@@ -8,6 +8,7 @@
 //     grid-1.rgb        its first picture
 //     still.fli         one picture that never changes
 //     cut.fli           grid.fli cut short inside its first frame
+//     steps.fli         ten such pictures, each with a corner of its own colour, speed 5
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
         write("grid.fli", grid_file);
         write("grid-1.rgb", rgb(grid[0]));
         write("still.fli", encode_animation({grid[0]}, 5, nullptr, nullptr));
+        // The top left corner's colour (255) tells the ten pictures apart.
+        std::vector<Picture> steps;
+        for (int t = 0; t < 10; ++t) steps.push_back(grid_picture(t));
+        write("steps.fli", encode_animation(steps, 5, nullptr, nullptr));
         // The header and half of the first frame.
         write("cut.fli", fli_writer::cut(grid_file, 128 + 5000));
     } catch (const std::exception& e) {

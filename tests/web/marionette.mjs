@@ -41,7 +41,8 @@ export class Firefox {
         writeFileSync(join(profile, 'user.js'), Object.entries(PREFS)
             .map(([k, v]) => `user_pref(${JSON.stringify(k)}, ${JSON.stringify(v)});\n`).join(''));
         const child = spawn(binary, [
-            '--headless', '--marionette', '--no-remote', '--profile', profile,
+            // System access: the tests set preferences (reduced motion) from the browser's side.
+            '--headless', '--marionette', '--remote-allow-system-access', '--no-remote', '--profile', profile,
             `--window-size=${width},${height}`, 'about:blank',
         ], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, MOZ_CRASHREPORTER_DISABLE: '1' } });
         let stderr = '';
@@ -195,6 +196,31 @@ export class Firefox {
         await this.send('WebDriver:SwitchToWindow', { handle: this.front, focus: true });
         await this.send('WebDriver:CloseWindow');
         await this.send('WebDriver:SwitchToWindow', { handle: this.page, focus: true });
+    }
+
+    // A preference, as about:config sets it, from the browser's own side.
+    async setPref(name, value) {
+        await this.send('Marionette:SetContext', { value: 'chrome' });
+        try {
+            await this.send('WebDriver:ExecuteScript', {
+                script: `const [name, value] = arguments;
+                    if (typeof value === 'number') Services.prefs.setIntPref(name, value);
+                    else if (typeof value === 'boolean') Services.prefs.setBoolPref(name, value);
+                    else Services.prefs.setStringPref(name, value);`,
+                args: [name, value],
+            });
+        } finally {
+            await this.send('Marionette:SetContext', { value: 'content' });
+        }
+    }
+
+    // The role and the name that the browser gives assistive technology for an element.
+    async accessible(selector) {
+        const { value } = await this.send('WebDriver:FindElement', { using: 'css selector', value: selector });
+        const id = Object.values(value)[0];
+        const role = (await this.send('WebDriver:GetComputedRole', { id })).value;
+        const name = (await this.send('WebDriver:GetComputedLabel', { id })).value;
+        return { role, name };
     }
 
     // A key by its KeyboardEvent.key: one character, or a WebDriver key such as '\uE00C' (Escape).
