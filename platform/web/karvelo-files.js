@@ -9,7 +9,19 @@
 const HEADER = 128; // the animation's header; the first frame follows it
 const FRAME_HEADER = 16;
 
+const BLOCK = 4 << 20;
+const SCRATCH = 256 << 10;
+
 const downloads = new Map(); // URL -> Download, while a player holds it
+
+// Handed over to nothing, a buffer's memory goes now rather than at a later collection.
+function letGo(buffer) {
+    try {
+        buffer.transfer?.(0);
+    } catch {
+        // already let go
+    }
+}
 
 export class Download {
     #pieces = [];
@@ -84,11 +96,66 @@ export class Download {
     listen(wake) { this.#waiters.add(wake); }
     unlisten(wake) { this.#waiters.delete(wake); }
 
+    // Bytes as they come are copied into blocks of BLOCK bytes (the file's own size when the
+    // server says it is smaller), so that the file is held in a few large allocations, which
+    // the browser gives back to the system the moment they are let go.
+    #block = null;
+    #filled = 0;
+    #expected = 0; // the size the server gave, or 0
+
+    // A new block for at least `least` bytes.
+    #newBlock(least) {
+        const left = this.#expected > this.#received ? this.#expected - this.#received : 0;
+        this.#block = new Uint8Array(left > 0 && left < BLOCK ? Math.max(left, least) : Math.max(BLOCK, least));
+        this.#filled = 0;
+        this.#pieces.push(this.#block.subarray(0, 0));
+        this.#ends.push(this.#received);
+    }
+
+    // `n` more bytes are in the block.
+    #filledBy(n) {
+        this.#filled += n;
+        this.#pieces[this.#pieces.length - 1] = this.#block.subarray(0, this.#filled);
+        this.#ends[this.#ends.length - 1] += n;
+        if (n > 0) this.#grow(n);
+    }
+
+    // A piece the network handed over, copied into the blocks.
+    #take(chunk) {
+        let at = 0;
+        while (at < chunk.length) {
+            if (!this.#block || this.#filled === this.#block.length) this.#newBlock(1);
+            const n = Math.min(chunk.length - at, this.#block.length - this.#filled);
+            this.#block.set(chunk.subarray(at, at + n), this.#filled);
+            at += n;
+            this.#filledBy(n);
+        }
+    }
+
+    // Where the browser can, the network's bytes come through one buffer of our own, used
+    // again for every read: a buffer the browser made holds its memory until a collection,
+    // whatever is done with it, while the blocks this file's own code made go at once.
+    async #readThrough(reader) {
+        let through = new Uint8Array(SCRATCH);
+        for (;;) {
+            const { done, value } = await reader.read(through);
+            if (value) {
+                this.#take(value);
+                through = new Uint8Array(value.buffer);
+            }
+            if (done) return;
+        }
+    }
+
     #add(piece) {
         if (piece.length === 0) return;
         this.#pieces.push(piece);
-        this.#received += piece.length;
-        this.#ends.push(this.#received);
+        this.#ends.push(this.#received + piece.length);
+        this.#grow(piece.length);
+    }
+
+    #grow(n) {
+        this.#received += n;
         // The first frame's size is known once its header is here.
         if (this.#readyAt === HEADER + FRAME_HEADER && this.#received >= this.#readyAt) {
             const b = new Uint8Array(4);
@@ -101,6 +168,13 @@ export class Download {
     }
 
     #end() {
+        // The last block made to measure.
+        if (this.#block && this.#filled < this.#block.length) {
+            const exact = this.#block.slice(0, this.#filled);
+            letGo(this.#block.buffer);
+            this.#pieces[this.#pieces.length - 1] = exact;
+        }
+        this.#block = null;
         this.#ended = true;
         this.#stop = null;
         this.#isReady();
@@ -121,11 +195,23 @@ export class Download {
                 this.found = false;
                 abort.abort();
             } else {
-                const reader = response.body.getReader();
-                for (;;) {
-                    const { done, value } = await reader.read();
-                    if (done) break;
-                    this.#add(value);
+                const length = Number(response.headers.get('Content-Length'));
+                if (!response.headers.get('Content-Encoding') && length > 0) this.#expected = length;
+                let reader = null;
+                try {
+                    reader = response.body.getReader({ mode: 'byob' });
+                } catch {
+                    // not a byte stream here
+                }
+                if (reader) {
+                    await this.#readThrough(reader);
+                } else {
+                    reader = response.body.getReader();
+                    for (;;) {
+                        const { done, value } = await reader.read();
+                        if (done) break;
+                        this.#take(value);
+                    }
                 }
             }
         } catch {
@@ -139,7 +225,9 @@ export class Download {
     // No player holds it: the download stops and its bytes are let go.
     drop() {
         this.#stop?.();
+        for (const piece of this.#pieces) letGo(piece.buffer);
         this.#pieces = [];
+        this.#block = null;
         this.#ends = [];
         this.#waiters.clear();
     }
