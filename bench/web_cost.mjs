@@ -115,7 +115,8 @@ function processes() {
             const stat = readFileSync(`/proc/${name}/stat`, 'latin1');
             const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
             const status = readFileSync(`/proc/${name}/status`, 'latin1');
-            const rss = Number(/VmRSS:\s*(\d+)/.exec(status)?.[1] ?? 0) * 1024;
+            // Its own memory: anonymous pages resident (not files, not memory shared with others).
+            const rss = Number(/RssAnon:\s*(\d+)/.exec(status)?.[1] ?? 0) * 1024;
             all.push({ pid: Number(name), ppid: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) / TICKS,
                 rss, cmd: readFileSync(`/proc/${name}/cmdline`, 'latin1') });
         } catch {
@@ -141,7 +142,7 @@ function tree(root) {
     return all.filter((p) => inside.has(p.pid));
 }
 
-// Whole browser CPU in seconds, and the page's process's memory (the content process, or
+// Whole browser CPU in seconds, and the page's process's own memory (the content process, or
 // renderer, that holds the most).
 function usage(root) {
     const t = tree(root);
