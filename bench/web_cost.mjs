@@ -147,7 +147,18 @@ function tree(root) {
 function usage(root) {
     const t = tree(root);
     const pages = t.filter((p) => /--type=renderer|-contentproc/.test(p.cmd) && !/extension/.test(p.cmd));
-    return { cpu: t.reduce((s, p) => s + p.cpu, 0), memory: Math.max(0, ...pages.map((p) => p.rss)) };
+    return { cpu: t.reduce((s, p) => s + p.cpu, 0), memory: Math.max(0, ...pages.map((p) => p.rss)),
+        each: new Map(pages.map((p) => [p.pid, p.rss])) };
+}
+
+// The page's process between two moments: the one that grew the most.
+function grown(before, after) {
+    let best = null;
+    for (const [pid, rss] of after.each) {
+        const grew = rss - (before.each.get(pid) ?? 0);
+        if (!best || grew > best.grew) best = { pid, grew };
+    }
+    return best;
 }
 
 // Both browsers behind one interface: a fresh browser, a page opened in it, evaluate, close.
@@ -272,16 +283,19 @@ export async function costFigures({ site, peers, fixtures, seconds, loads = 7 })
                 await b.goto(`${base}empty.html`);
                 await b.waitFor(`customElements.get('karvelo-player')`);
                 await sleep(2000);
-                const before = usage(b.pid).memory;
+                const start = usage(b.pid);
                 await b.evaluate(`(() => { for (let i = 0; i < 4; ++i) document.body.insertAdjacentHTML('beforeend',
                     '<karvelo-player class="s" src="/fixtures/big.fli"></karvelo-player>'); })()`);
                 await b.waitFor(`[...document.querySelectorAll('karvelo-player')].every((p) => p.plays[0]?.painted) &&
                     performance.getEntriesByType('resource').some((e) => e.name.endsWith('big.fli') && e.responseEnd > 0)`, 60000);
                 await sleep(2000);
-                const four = usage(b.pid).memory;
+                const held = usage(b.pid);
+                const { pid } = grown(start, held);
+                const before = start.each.get(pid) ?? 0;
+                const four = held.each.get(pid);
                 await b.evaluate(`document.querySelectorAll('karvelo-player').forEach((p) => p.remove())`);
                 await sleep(2000);
-                const after = usage(b.pid).memory;
+                const after = usage(b.pid).each.get(pid) ?? 0;
                 const size = readFileSync(join(fixtures, 'big.fli')).length;
                 const grew = four - before;
                 console.log(`${name}: four players of the ${(size / MB).toFixed(0)} MB file: page process ${(before / MB).toFixed(0)} -> ` +

@@ -10,6 +10,7 @@ import { Download, acquire, held, release } from './karvelo-files.js';
 
 const WASM_URL = new URL('karvelo.wasm', import.meta.url);
 const INTERNAL_ERROR = 'karvelo stopped: an internal error';
+const NO_WASM = "karvelo stopped: this page's Content Security Policy refuses WebAssembly ('wasm-unsafe-eval')";
 
 let runtime = null;
 let compiled = null;
@@ -197,7 +198,7 @@ export class KarveloPlayer extends HTMLElement {
     #started = 0; // the latest generation given to the program (or given up)
     #runGeneration = 0; // the generation of the run that has the program
     #shownGeneration = 0; // the latest generation whose first picture was shown
-    #waiting = []; // play() and load() promises: { generation, resolve, reject }
+    #waiting = []; // the current generation's play() and load() promises: { resolve, reject }
     #fetching = false;
     #busy = false; // a run has the program, from its start until karvelostop
     #running = false; // the program is inside karvelo_play
@@ -205,6 +206,7 @@ export class KarveloPlayer extends HTMLElement {
     #inView = true;
     #rendered = true; // not hidden by its own or an ancestor's visibility or opacity
     #lookedAt = 0;
+    #ratio = 1; // the device pixel ratio the picture was last placed for
     #lookAgain = 0;
     #paused = false;
     #pausedAt = 0;
@@ -330,25 +332,18 @@ export class KarveloPlayer extends HTMLElement {
             this.#lookAtStyle();
         });
         seen.observe(this);
+        // Its size in device pixels, where the browser tells it: a change of the ratio alone
+        // is a change of that size.
         const sized = new ResizeObserver(() => this.#relayout());
-        sized.observe(this);
+        try {
+            sized.observe(this, { box: 'device-pixel-content-box' });
+        } catch {
+            sized.observe(this);
+        }
         const visibility = () => this.#lookAtStyle();
         document.addEventListener('visibilitychange', visibility);
-        // A change of the device pixel ratio (zoom, another screen) is not a resize.
-        let ratio = null;
-        const followRatio = () => {
-            ratio?.removeEventListener('change', changed);
-            ratio = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
-            ratio.addEventListener('change', changed);
-        };
-        const changed = () => {
-            followRatio();
-            this.#relayout();
-        };
-        followRatio();
         this.#observers = [seen, sized,
-            { disconnect: () => document.removeEventListener('visibilitychange', visibility) },
-            { disconnect: () => ratio.removeEventListener('change', changed) }];
+            { disconnect: () => document.removeEventListener('visibilitychange', visibility) }];
     }
 
     // The runtime, the module and the file are asked for together; the runtime's start-up
@@ -507,7 +502,7 @@ export class KarveloPlayer extends HTMLElement {
     #whenShown() {
         if (this.#shownGeneration === this.#generation) return Promise.resolve();
         return new Promise((resolve, reject) => {
-            this.#waiting.push({ generation: this.#generation, resolve, reject });
+            this.#waiting.push({ resolve, reject });
         });
     }
 
@@ -653,6 +648,7 @@ export class KarveloPlayer extends HTMLElement {
         this.#box.classList.add('playing');
         this.#running = true;
         this.#stopping = false;
+        this.#ratio = window.devicePixelRatio || 1;
         this.#updatePause();
         const timing = this.#timing;
         let status;
@@ -697,6 +693,8 @@ export class KarveloPlayer extends HTMLElement {
     // The instance is not to be trusted after it; the next play makes a new one.
     #internalError(error) {
         console.error('karvelo:', error);
+        // The one such failure a site author can mend: a policy that does not allow WebAssembly.
+        const said = /Content Security Policy|CSP|unsafe-eval/.test(String(error?.message)) ? NO_WASM : INTERNAL_ERROR;
         this.#fail?.(error);
         this.#dropInstance(null);
         this.#running = false;
@@ -704,17 +702,17 @@ export class KarveloPlayer extends HTMLElement {
         this.#paused = false;
         this.#want = 'stop';
         this.#started = this.#generation;
-        this.#settle(new Error(INTERNAL_ERROR));
+        this.#settle(new Error(said));
         this.#box.classList.remove('playing');
         this.#canvas.hidden = true;
-        this.#message.textContent = INTERNAL_ERROR;
-        this.#said.textContent = INTERNAL_ERROR;
+        this.#message.textContent = said;
+        this.#said.textContent = said;
         this.#panel.hidden = false;
         if (this.#timing && this.#timing.status === undefined) {
             this.#timing.status = null;
-            this.#timing.lines = [INTERNAL_ERROR];
+            this.#timing.lines = [said];
         }
-        this.dispatchEvent(new CustomEvent('error', { composed: true, detail: { error, message: INTERNAL_ERROR } }));
+        this.dispatchEvent(new CustomEvent('error', { composed: true, detail: { error, message: said } }));
     }
 
     // Calls into the program from the page; what it throws is an internal error.
@@ -732,6 +730,7 @@ export class KarveloPlayer extends HTMLElement {
     }
 
     #relayout() {
+        this.#ratio = window.devicePixelRatio || 1;
         if (this.#running && this.#instance) this.#call(() => this.#instance._karvelo_relayout());
     }
 
@@ -756,11 +755,13 @@ export class KarveloPlayer extends HTMLElement {
         }
         // A poster or a paused player: its time stands still from its picture until play().
         if (this.#want === 'pause') this.#updatePause();
-        // Hidden by style: a few times a second is soon enough to see it.
+        // Hidden by style, or another device pixel ratio (zoom, another screen; not every
+        // browser tells it as a resize): a few times a second is soon enough to see it.
         const now = performance.now();
-        if (this.#rendered && now - this.#lookedAt > 250) {
+        if (now - this.#lookedAt > 250) {
             this.#lookedAt = now;
-            this.#lookAtStyle();
+            if (this.#rendered) this.#lookAtStyle();
+            if ((window.devicePixelRatio || 1) !== this.#ratio) queueMicrotask(() => this.#relayout());
         }
     }
 

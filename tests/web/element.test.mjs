@@ -78,6 +78,7 @@ const HOOKS_CSS = 'body { margin: 0; background: #fff; } karvelo-player { positi
 // same with Trusted Types required.
 const STRICT = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
 const TYPED = `${STRICT}; require-trusted-types-for 'script'`;
+const NO_WASM = "default-src 'self'; script-src 'self'";
 
 // Sizes of 640x480 and more: each picture pixel then has screen pixels of its own colour at
 // its centre, which the scaler's one smooth step between pixels does not reach.
@@ -106,6 +107,9 @@ const browsers = {
                             windowsVirtualKeyCode: KEY_CODES[code] ?? 0, location: code.startsWith('Numpad') ? 3 : 0 })
                             .then(() => page.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key,
                                 windowsVirtualKeyCode: KEY_CODES[code] ?? 0, location: code.startsWith('Numpad') ? 3 : 0 })),
+                        // A device pixel ratio of `ratio`, as a zoom or another screen gives.
+                        setRatio: (ratio) => page.send('Emulation.setDeviceMetricsOverride',
+                            { width: 1400, height: 1000, deviceScaleFactor: ratio, mobile: false }),
                         // The role and the name in the browser's accessibility tree.
                         accessible: async (id) => {
                             const { nodes } = await page.send('Accessibility.getFullAXTree');
@@ -145,6 +149,7 @@ const browsers = {
                     await browser.goto(url);
                     return {
                         accessible: (id) => browser.accessible(`#${id}`),
+                        setRatio: (ratio) => browser.setPref('layout.css.devPixelsPerPx', ratio.toFixed(1)),
                         evaluate: (e) => browser.evaluate(e),
                         waitFor: (e, t) => browser.waitFor(e, t),
                         screenshot: () => browser.screenshot(),
@@ -208,6 +213,7 @@ before(async () => {
         '/strict/': { dir: folder, headers: { 'Content-Security-Policy': STRICT } },
         '/typed/': { dir: folder, headers: { 'Content-Security-Policy': TYPED } },
         '/stream/': { handle: streamed },
+        '/nowasm/': { dir: folder, headers: { 'Content-Security-Policy': NO_WASM } },
     });
     other = await serve({ '/fixtures/': { dir: fixtures, headers: cors }, '/closed/': fixtures });
 });
@@ -421,6 +427,7 @@ for (const [name, kind] of Object.entries(browsers)) {
         test('properties set before the element is defined are taken, and reflect to attributes', async () => {
             const page = await browser.open(hostPage(`
                 <karvelo-player id="p" style="left: 0; top: 0; width: 320px"></karvelo-player>
+                <div id="outer"></div>
                 <script>
                     $('p').src = '/fixtures/grid.fli';
                     const q = document.createElement('karvelo-player');
@@ -430,8 +437,14 @@ for (const [name, kind] of Object.entries(browsers)) {
                     q.controls = true;
                     q.style = 'left: 400px; top: 0; width: 320px';
                     document.body.append(q);
+                    // A player inside a component: its events reach the document as the component's.
+                    const inner = document.createElement('karvelo-player');
+                    inner.id = 'inner';
+                    inner.src = '/fixtures/none.fli';
+                    $('outer').attachShadow({ mode: 'open' }).append(inner);
                 </script>`));
-            await page.waitFor(`draws.p > 3 && $('q').plays[0]?.shown`);
+            await page.waitFor(`draws.p > 3 && $('q').plays[0]?.shown && events.length === 1`);
+            assert.deepEqual(await page.evaluate('events'), [['outer', 'karvelostop', "Can't find file"]]);
             assert.deepEqual(await page.evaluate(`[$('p').getAttribute('src'), $('p').playing,
                 $('q').getAttribute('src'), $('q').getAttribute('autoplay'), $('q').hasAttribute('controls'),
                 $('q').playing, $('q').paused, ['src', 'controls', 'autoplay'].some((k) => Object.hasOwn($('q'), k))]`),
@@ -566,6 +579,16 @@ for (const [name, kind] of Object.entries(browsers)) {
             });
         }
 
+        test('under a policy that refuses WebAssembly it says what the page must allow', async () => {
+            const page = await browser.open(hostPage(`
+                <karvelo-player id="p" src="/fixtures/still.fli"></karvelo-player>`, 'nowasm'));
+            await page.waitFor('events.length === 1');
+            const line = "karvelo stopped: this page's Content Security Policy refuses WebAssembly ('wasm-unsafe-eval')";
+            assert.deepEqual(await page.evaluate(`[events, $('p').shadowRoot.getElementById('message').textContent,
+                shown('p', 'message'), $('p').playing]`), [[['p', 'error', line]], line, true, false]);
+            await page.close();
+        });
+
         test('its role and name are in the accessibility tree; its line is in a live region', async () => {
             const page = await browser.open(hostPage(`
                 <karvelo-player id="p" src="/fixtures/still.fli" style="left: 0; top: 0; width: 320px"></karvelo-player>
@@ -584,13 +607,22 @@ for (const [name, kind] of Object.entries(browsers)) {
             await page.close();
         });
 
-        test('height alone from CSS gives the width at 4:3', async () => {
+        test('height alone from CSS gives the width at 4:3; the canvas follows the device pixel ratio', async () => {
             const page = await browser.open(hostPage(`
-                <karvelo-player id="p" src="/fixtures/still.fli" style="left: 0; top: 0; height: 300px"></karvelo-player>
+                <karvelo-player id="p" src="/fixtures/grid.fli" style="left: 0; top: 0; height: 300px"></karvelo-player>
                 <karvelo-player id="q" src="/fixtures/still.fli" style="left: 500px; top: 0"></karvelo-player>`));
             await page.waitFor(`$('p').plays[0]?.painted && $('q').plays[0]?.painted`);
             assert.deepEqual(await box(page, 'p'), { x: 0, y: 0, width: 400, height: 300 });
             assert.deepEqual(await box(page, 'q'), { x: 500, y: 0, width: 640, height: 480 });
+            const canvas = `[$('p').shadowRoot.getElementById('screen').width, $('p').shadowRoot.getElementById('screen').height]`;
+            assert.deepEqual(await page.evaluate(canvas), [400, 300]);
+            try {
+                await page.setRatio(2);
+                await page.waitFor(`${canvas}.join() === '800,600'`);
+                assert.deepEqual(await box(page, 'p'), { x: 0, y: 0, width: 400, height: 300 });
+            } finally {
+                await page.setRatio(1);
+            }
             await page.close();
         });
 

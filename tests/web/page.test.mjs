@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { Browser } from './cdp.mjs';
 import { compare, place } from './picture_check.mjs';
@@ -188,6 +188,15 @@ describe('the page', () => {
         await page.send('DOM.setFileInputFiles', { objectId: result.objectId, files: [join(fixtures, 'cut.fli')] });
         assert.deepEqual(await stopped(page, 3), { status: 1, message: 'File too short', panel: true, screen: false });
         assert.equal(await page.evaluate('karvelo.plays[1].status'), 0);
+        await page.close();
+    });
+
+    test('opened from a file, where chromium does not run modules, says it needs a web server', async () => {
+        const page = await browser.newPage({ width: 800, height: 600 });
+        await page.goto(pathToFileURL(join(build, 'web', 'index.html')).href);
+        await page.waitFor(`!document.getElementById('needs-server').hidden`);
+        assert.match(await page.evaluate(`document.getElementById('needs-server').innerText`), /needs a web server/);
+        assert.equal(await page.evaluate(`document.getElementById('needs-server').getClientRects().length`), 1);
         await page.close();
     });
 
