@@ -607,8 +607,10 @@ for (const [name, kind] of Object.entries(browsers)) {
             await page.close();
         });
 
+        // On the road whose canvas has device pixels (the browser's own scaling keeps 320x200).
         test('height alone from CSS gives the width at 4:3; the canvas follows the device pixel ratio', async () => {
             const page = await browser.open(hostPage(`
+                <script>customElements.whenDefined('karvelo-player').then((K) => { K.drawing = 'program'; });</script>
                 <karvelo-player id="p" src="/fixtures/grid.fli" style="left: 0; top: 0; height: 300px"></karvelo-player>
                 <karvelo-player id="q" src="/fixtures/still.fli" style="left: 500px; top: 0"></karvelo-player>`));
             await page.waitFor(`$('p').plays[0]?.painted && $('q').plays[0]?.painted`);
