@@ -2,8 +2,7 @@
 // page's renderer process while it plays the demo and while it shows a still picture, and
 // the time from a file's bytes arriving to its first frame on screen. Then <karvelo-player>
 // on a host page beside the same animation as a GIF and as a VP9 video (made here from the
-// demo's frames with flitool and ffmpeg): two of each in view and scrolled out of view, and
-// navigation to the first picture, cold. At 1920x1080, also the wake-ups a second of the
+// demo's frames with flitool and ffmpeg): two of each in view and scrolled out of view. At 1920x1080, also the wake-ups a second of the
 // renderer's main thread (its voluntary context switches, from /proc/PID/status) and the CPU
 // of renderer and GPU process together, for a real speed-5 animation (fixtures/speed5.fli), a
 // still picture (a frame count of 0) and a one-frame file, beside the same animation as a PNG,
@@ -12,12 +11,15 @@
 //
 //   node bench/web.mjs BUILD [SECONDS [PART]] [--old OLD_BUILD]
 //                                    BUILD: the web build (its web/ and fixtures/); PART:
-//                                    page or element, for only those figures
+//                                    page, element or cost, for only those figures
+//
+// The cost part (bench/web_cost.mjs) is in chromium and Firefox: navigation to the first
+// picture, a 73 MB file on a 20 MB/s link, four players of it and after they are removed,
+// twelve players in view, twelve lazy ones below the fold, each beside GIFs and VP9 videos.
 //
 // Targets: a still picture at most 0.5% of a core (renderer and GPU process); the animation
 // at most 0.6x the VP9 video's CPU and at most its frames a second plus 10 wake-ups a second;
-// two players out of view at most 0.2% of a core more than an empty page; navigation to the
-// first picture within 50 ms.
+// two players out of view at most 0.2% of a core more than an empty page.
 // Prints "label: value" lines for bench/run; a figure off its target ends in MISS, and the
 // status is then 1.
 import { execFileSync } from 'node:child_process';
@@ -27,6 +29,7 @@ import { join, resolve } from 'node:path';
 
 import { Browser } from '../tests/web/cdp.mjs';
 import { serve } from '../tests/web/serve.mjs';
+import { costFigures, makeBigFile, makePeers as makeFilePeers, throttled } from './web_cost.mjs';
 
 const argv = process.argv.slice(2);
 const oldAt = argv.indexOf('--old');
@@ -40,7 +43,6 @@ const EXTRA_WAKEUPS_TARGET = 10;  // a second, beyond the frames shown
 const SPEED5_FPS = 1193182 / (5 * 65 * 256);
 const SIZES = [[1920, 1080], [1280, 720]];
 const FIRST_FRAME_TARGET_MS = 200;
-const NAVIGATION_TARGET_MS = 50;
 const HIDDEN_TARGET_PERCENT = 0.2;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The demo's speed 4: 4 x 65 fine-clock units of 256 / 1,193,182 s.
@@ -202,7 +204,7 @@ async function idleFigures(site) {
 
 // The demo as its peers show it: a GIF (one palette, no dithering: the same pixels) and a
 // VP9 video, both at the demo's 17.93 frames a second, and the host pages that show two of
-// each, in view or below the fold, and one for navigation to its first picture.
+// each, in view or below the fold.
 function makePeers(dir) {
     const flitool = join(build, 'tools/tools/flitool/flitool');
     const frames = join(dir, 'frames');
@@ -222,23 +224,11 @@ function makePeers(dir) {
         gif: '<img class="a" src="/peers/demo.gif">',
         video: '<video class="a" src="/peers/demo.webm" autoplay loop muted playsinline></video>',
     };
-    // When each kind's first picture is in hand to be painted: the next animation frame.
-    const first = {
-        player: `<link rel="modulepreload" href="/karvelo-player.js"><link rel="modulepreload" href="/karvelo.js">
-            ${kinds.player}<script>window.firstPicture = () => document.querySelector('karvelo-player').plays[0]?.painted;</script>`,
-        gif: `${kinds.gif}<script>document.querySelector('img').decode().then(() =>
-            requestAnimationFrame(() => { window.painted = performance.now(); }));
-            window.firstPicture = () => window.painted;</script>`,
-        video: `${kinds.video}<script>document.querySelector('video').addEventListener('loadeddata', () =>
-            requestAnimationFrame(() => { window.painted = performance.now(); }));
-            window.firstPicture = () => window.painted;</script>`,
-    };
     writeFileSync(join(dir, 'empty-out.html'), `<!doctype html><meta charset="utf-8">${style}${below}<p>.</p>`);
     for (const [kind, one] of Object.entries(kinds)) {
         const two = one + one.replace(/<script[^>]*><\/script>/, '');
         writeFileSync(join(dir, `${kind}-in.html`), `<!doctype html><meta charset="utf-8">${style}${two}${below}`);
         writeFileSync(join(dir, `${kind}-out.html`), `<!doctype html><meta charset="utf-8">${style}${below}${two}`);
-        writeFileSync(join(dir, `${kind}-first.html`), `<!doctype html><meta charset="utf-8">${style}${first[kind]}`);
     }
 }
 
@@ -302,23 +292,6 @@ async function embeds(base) {
     }
 }
 
-// Navigation to the first picture painted, each load in a new browser with an empty profile
-// (nothing cached, nothing compiled); the median of `loads`.
-async function navigation(base, kind, loads = 7) {
-    const times = [];
-    for (let i = 0; i < loads; ++i) {
-        const browser = await Browser.launch();
-        try {
-            const page = await browser.newPage({ width: 1280, height: 720 });
-            await page.goto(`${base}peers/${kind}-first.html`);
-            times.push(await page.waitFor('window.firstPicture()', 20000));
-        } finally {
-            await browser.close();
-        }
-    }
-    return times.sort((a, b) => a - b)[times.length >> 1];
-}
-
 async function pageFigures(base) {
     for (const [width, height] of SIZES) {
         const size = `${width}x${height}`;
@@ -336,28 +309,27 @@ async function pageFigures(base) {
 
 async function elementFigures(base) {
     await embeds(base);
-    const player = await navigation(base, 'player');
-    const gif = await navigation(base, 'gif');
-    const video = await navigation(base, 'video');
-    const miss = player <= NAVIGATION_TARGET_MS ? '' : ' MISS';
-    if (miss) process.exitCode = 1;
-    console.log(`navigation to first picture, cold, 640x480 in 1280x720: player ${player.toFixed(0)} ms, ` +
-        `GIF ${gif.toFixed(0)} ms, VP9 video ${video.toFixed(0)} ms (median of 7; target: player within ` +
-        `${NAVIGATION_TARGET_MS} ms)${miss}`);
 }
 
 const peers = mkdtempSync(join(tmpdir(), 'karvelo-peers-'));
 makePeers(peers);
 peerPages(join(build, 'fixtures'));
-const mounts = { '/': join(build, 'web'), '/fixtures/': join(build, 'fixtures'), '/peers/': peers };
+const fixtures = join(build, 'fixtures');
+if (part === 'all' || part === 'cost') {
+    makeBigFile(join(fixtures, 'big.fli'));
+    makeFilePeers(join(fixtures, 'big.fli'), join(fixtures, 'big-first'), 30);
+}
+const mounts = { '/': join(build, 'web'), '/fixtures/': fixtures, '/peers/': peers,
+    '/slow/': { handle: throttled(fixtures, 20e6) } };
 if (oldBuild) mounts['/old/'] = join(oldBuild, 'web');
 const site = await serve(mounts);
 try {
-    if (part !== 'element') {
+    if (part === 'all' || part === 'page') {
         await idleFigures(site);
         await pageFigures(site.url);
     }
-    if (part !== 'page') await elementFigures(site.url);
+    if (part === 'all' || part === 'element') await elementFigures(site.url);
+    if (part === 'all' || part === 'cost') await costFigures({ site, peers, fixtures, seconds });
 } finally {
     site.server.close();
     rmSync(peers, { recursive: true, force: true });

@@ -1,5 +1,5 @@
 // How the animation fuzz targets want their frames, chosen by the input's last byte so that
-// every road is reached: bits 0 and 4 both set, fitted to the screen (one input in four: fitting
+// every path is reached: bits 0 and 4 both set, fitted to the screen (one input in four: fitting
 // is the same arithmetic whatever the input, and costs more than parsing), else whole; bits 1-2
 // the resize filter; bit 3 a background other than black (transparency and bars in a colour).
 #ifndef KARVELO_FUZZ_PICTURE_OPTIONS_H

@@ -6,39 +6,56 @@
 // Each element runs its own program (its own virtual PC and memory), all instantiated from
 // one WebAssembly module, fetched and compiled once for the page while the first file is
 // fetched. `src` is taken relative to the page; another origin is fetched with CORS.
-import createKarvelo from './karvelo.js';
+import { Download, acquire, held, release } from './karvelo-files.js';
 
 const WASM_URL = new URL('karvelo.wasm', import.meta.url);
 const INTERNAL_ERROR = 'karvelo stopped: an internal error';
 const NO_WASM = "karvelo stopped: this page's Content Security Policy refuses WebAssembly ('wasm-unsafe-eval')";
 
+let runtime = null;
 let compiled = null;
 
-// The one compiled module, streamed while it arrives; a server that does not call it
-// application/wasm gets the slower way.
+// The program's runtime (karvelo.js), the WebAssembly module compiled once for the page, and
+// the first file are asked for together, as soon as this script runs, not one after another.
+function loadRuntime() {
+    if (!runtime) {
+        runtime = import('./karvelo.js').then((m) => m.default);
+        runtime.catch(() => { runtime = null; });
+    }
+    return runtime;
+}
+
+// The one compiled module, from one fetch: streamed while it arrives when the server calls
+// it application/wasm, and otherwise (or when streaming is refused) compiled from the same
+// response's bytes.
 function compiledModule() {
     if (!compiled) {
-        const slow = () => fetch(WASM_URL)
-            .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`${WASM_URL}: ${r.status}`))))
-            .then((b) => WebAssembly.compile(b));
-        compiled = WebAssembly.compileStreaming
-            ? WebAssembly.compileStreaming(fetch(WASM_URL)).catch(slow)
-            : slow();
+        compiled = fetch(WASM_URL).then((response) => {
+            if (!response.ok) throw new Error(`${WASM_URL}: ${response.status}`);
+            const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+            const slow = (r) => r.arrayBuffer().then((b) => WebAssembly.compile(b));
+            if (!WebAssembly.compileStreaming || type !== 'application/wasm') return slow(response);
+            const spare = response.clone();
+            return WebAssembly.compileStreaming(response).catch(() => slow(spare));
+        });
         compiled.catch(() => { compiled = null; });
     }
     return compiled;
 }
 
-// A file's bytes, or null for one that cannot be had (not there, or another origin that does
-// not allow it), which the program reports as not found.
-async function fetchBytes(url) {
-    try {
-        const response = await fetch(url, { mode: 'cors', credentials: 'same-origin' });
-        return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
-    } catch {
-        return null;
-    }
+function startLoading() {
+    loadRuntime();
+    compiledModule();
 }
+
+// Instances of the program alive on the page, for the tests and the benchmark.
+let instances = 0;
+
+// How a picture reaches the screen: 'browser', the picture's own 320x200 pixels put on the
+// canvas and scaled by the browser, nearest neighbour (image-rendering: pixelated), or
+// 'program', the picture scaled in the program to the canvas's device pixels and put there.
+// Both are exact at the centre of each picture pixel; the first costs a fraction.
+let drawing = 'browser';
 
 function nameFromUrl(url) {
     const last = url.pathname.split('/').pop() || '';
@@ -145,6 +162,15 @@ const PROPERTIES = ['src', 'controls', 'autoplay', 'label'];
 export class KarveloPlayer extends HTMLElement {
     static get observedAttributes() { return ['src', 'controls', 'label']; }
 
+    // Instances of the program the page holds, for the tests and the benchmark: a player
+    // taken off the page gives its own back at once.
+    static get instances() { return instances; }
+    // Downloads the page holds (one for each URL that players show).
+    static get downloads() { return held(); }
+    // The way pictures are drawn (see `drawing`), for players started from now on.
+    static get drawing() { return drawing; }
+    static set drawing(way) { drawing = way === 'program' ? 'program' : 'browser'; }
+
     // For the tests and the benchmark: each play's times (performance.now(), ms): its bytes
     // arriving, the program starting, the first picture with something drawn on it handed to
     // the canvas (the mode set's cleared screen comes before), and the next frame painted;
@@ -167,7 +193,7 @@ export class KarveloPlayer extends HTMLElement {
     // What the page last asked for, which is what the player reports at once: 'play',
     // 'pause' (held at the picture shown; a poster is held at its first) or 'stop'.
     #want = 'stop';
-    #source = null; // the file: { name, url or file, bytes (a promise, kept while it is good) }
+    #source = null; // the file: { name, url or file, download (shared, held while it is good) }
     #generation = 0; // counts the plays from the start asked for; the latest is the one wanted
     #started = 0; // the latest generation given to the program (or given up)
     #runGeneration = 0; // the generation of the run that has the program
@@ -187,6 +213,10 @@ export class KarveloPlayer extends HTMLElement {
     #pausedFor = 0;
     #timing = null;
     #connected = false;
+    #near = null; // loading="lazy": watches for the player coming near the viewport
+    #cut = null; // ends the play at once when the instance goes (see #dropInstance)
+    #waitingForBytes = false;
+    #reading = null; // the play under way: the path its program opens, and its file
     #observers = [];
     #still = 0;
 
@@ -283,15 +313,20 @@ export class KarveloPlayer extends HTMLElement {
             }
         }
         if (!this.hasAttribute('tabindex')) this.tabIndex = 0;
-        // Compiling starts with the first element, beside its file's fetch, and then the
-        // runtime's start-up, which takes the page's thread a while.
-        compiledModule();
-        if (!this.#connected) {
-            this.#connected = true;
-            if (this.src !== '') this.load(this.src).catch(() => {});
-            else this.#showPanel();
+        if (!this.#connected && !this.#near) {
+            if (this.getAttribute('loading') === 'lazy') {
+                // As an <img loading="lazy">: nothing is fetched until it comes near.
+                this.#near = new IntersectionObserver((entries) => {
+                    if (!entries.some((e) => e.isIntersecting)) return;
+                    this.#near.disconnect();
+                    this.#near = null;
+                    this.#arrive();
+                }, { rootMargin: '1000px 0px' });
+                this.#near.observe(this);
+            } else {
+                this.#arrive();
+            }
         }
-        this.#instantiate();
         const seen = new IntersectionObserver((entries) => {
             this.#inView = entries[entries.length - 1].isIntersecting;
             this.#lookAtStyle();
@@ -311,13 +346,61 @@ export class KarveloPlayer extends HTMLElement {
             { disconnect: () => document.removeEventListener('visibilitychange', visibility) }];
     }
 
-    // Taken off the page, a player is out of view: it goes on if it is put back (moved).
+    // The runtime, the module and the file are asked for together; the runtime's start-up
+    // then goes on beside the file's download.
+    #arrive() {
+        this.#connected = true;
+        startLoading();
+        if (this.src !== '') this.load(this.src).catch(() => {});
+        else this.#showPanel();
+        this.#instantiate();
+    }
+
+    // Taken off the page, a player is out of view; moved (put back in the same task), it goes
+    // on. Otherwise its program and its file are let go at once.
     disconnectedCallback() {
         for (const o of this.#observers) o.disconnect();
         this.#observers = [];
         this.#inView = false;
         clearTimeout(this.#lookAgain);
         this.#updatePause();
+        queueMicrotask(() => { if (!this.isConnected) this.#teardown(); });
+    }
+
+    #teardown() {
+        this.#near?.disconnect();
+        this.#near = null;
+        this.#connected = false;
+        this.#settle(replaced());
+        ++this.#generation; // a file still on its way is not played
+        this.#want = 'stop';
+        this.#dropInstance(null);
+        release(this.#source?.download);
+        this.#source = null;
+        // The canvas's pixels go now, not at a later collection.
+        this.#canvas.width = 0;
+        this.#canvas.height = 0;
+    }
+
+    // The instance is let go: nothing of the program runs again (its wait never ends), and
+    // the play it had ends with `status` (null: quietly).
+    #dropInstance(status) {
+        const program = this.#instance;
+        if (program) {
+            program.paused = true;
+            program.wake = null;
+            program.display = null;
+            program.host = null;
+        }
+        if (this.#program) --instances;
+        this.#program = null;
+        this.#instance = null;
+        this.#fail = null;
+        this.#waitingForBytes = false;
+        this.#canvas.hidden = true;
+        const cut = this.#cut;
+        this.#cut = null;
+        cut?.(status);
     }
 
     attributeChangedCallback(name, old, value) {
@@ -366,11 +449,13 @@ export class KarveloPlayer extends HTMLElement {
     load(what) {
         let source = null;
         if (what instanceof Blob) {
-            source = { name: what.name || 'anim.fli', file: what, bytes: null };
+            source = { name: what.name || 'anim.fli', file: what, download: null };
         } else if (what !== null && what !== undefined && String(what) !== '') {
             const url = new URL(String(what), document.baseURI);
-            source = { name: nameFromUrl(url), url, bytes: null };
+            source = { name: nameFromUrl(url), url, download: null };
         }
+        // The file shown before is let go (a play of it still under way holds it on its own).
+        release(this.#source?.download);
         this.#source = source;
         this.#name();
         if (!source) {
@@ -381,7 +466,7 @@ export class KarveloPlayer extends HTMLElement {
             this.#showPanel();
             return Promise.reject(noFile());
         }
-        this.#bytesOf(source);
+        this.#downloadOf(source);
         this.#begin(this.#autoplays() ? 'play' : 'pause');
         return this.#whenShown();
     }
@@ -433,26 +518,30 @@ export class KarveloPlayer extends HTMLElement {
 
     #stopProgram() {
         if (!this.#running || !this.#instance || this.#stopping) return;
+        // Waiting for bytes that may never come, the program could not see the key: the
+        // play ends as a key would end it, and the next one has a new instance.
+        if (this.#waitingForBytes) {
+            this.#dropInstance(0);
+            return;
+        }
         this.#stopping = true;
         this.#updatePause();
         this.#call(() => this.#instance._karvelo_stop());
         this.#wake();
     }
 
-    // The file's bytes, fetched once while they are good; a file that could not be had is
-    // fetched again on the next play.
-    #bytesOf(source) {
-        if (!source.bytes) {
-            source.bytes = source.file
-                ? source.file.arrayBuffer().then((b) => new Uint8Array(b))
-                : this.#openFile(source.url);
+    // The file's download, shared with the page's other players of its URL and held while
+    // it is good; a file that could not be had is fetched again on the next play.
+    #downloadOf(source) {
+        if (!source.download) {
+            if (source.file) {
+                source.download = Download.whole(source.file.arrayBuffer());
+                ++source.download.users;
+            } else {
+                source.download = acquire(source.url);
+            }
         }
-        return source.bytes;
-    }
-
-    // The one place the element asks for a file's bytes (null: not to be had).
-    #openFile(url) {
-        return fetchBytes(url);
+        return source.download;
     }
 
     // Gives the program the latest play wanted, once the one before has ended and its file
@@ -462,19 +551,18 @@ export class KarveloPlayer extends HTMLElement {
         while (!this.#busy && this.#want !== 'stop' && this.#source && this.#started !== this.#generation) {
             const generation = this.#generation;
             const source = this.#source;
-            let bytes;
+            // The program starts once the file's first frame is here.
+            const download = this.#downloadOf(source);
             this.#fetching = true;
             try {
-                bytes = await this.#bytesOf(source);
-            } catch {
-                bytes = null;
+                await download.ready;
             } finally {
                 this.#fetching = false;
             }
             const arrived = performance.now();
             if (generation !== this.#generation || this.#busy || this.#want === 'stop') continue;
             this.#started = generation;
-            this.#run(source, bytes, arrived, generation).catch((e) => this.#internalError(e));
+            this.#run(source, download, arrived, generation).catch((e) => this.#internalError(e));
         }
     }
 
@@ -492,9 +580,20 @@ export class KarveloPlayer extends HTMLElement {
             opened: () => { this.#canvas.hidden = false; },
             closed: () => { this.#canvas.hidden = true; },
             shown: () => this.#shown(),
+            browserScales: () => drawing === 'browser',
+            // The file of the play under way, as the program's file calls see it.
+            openFile: (path) => (this.#reading && path === this.#reading.path && this.#reading.file.found ? 1 : 0),
+            closeFile: () => {},
+            readFile: (id, position, into) => {
+                const n = this.#reading ? this.#reading.file.read(position, into) : 0;
+                this.#waitingForBytes = n < 0;
+                return n;
+            },
+            fileSize: () => (this.#reading ? this.#reading.file.size() : 0),
         };
+        ++instances;
         // The runtime's own start-up goes on while the module still compiles.
-        const program = createKarvelo({
+        const program = loadRuntime().then((createKarvelo) => createKarvelo({
             host,
             print: (line) => this.#lines.push(line),
             printErr: (line) => console.warn(line),
@@ -506,13 +605,17 @@ export class KarveloPlayer extends HTMLElement {
                     .catch((e) => fail(e));
                 return {};
             },
-        });
-        this.#program = Promise.race([program, this.#failure]);
-        this.#program.then((p) => { this.#instance = p; }, () => {});
-        return this.#program;
+        }));
+        const mine = Promise.race([program, this.#failure]);
+        this.#program = mine;
+        mine.then((p) => {
+            if (this.#program === mine) this.#instance = p;
+            else p.paused = true; // let go while it started
+        }, () => {});
+        return mine;
     }
 
-    async #run(source, bytes, arrived, generation) {
+    async #run(source, file, arrived, generation) {
         this.#busy = true;
         this.#runGeneration = generation;
         let program;
@@ -527,12 +630,16 @@ export class KarveloPlayer extends HTMLElement {
         }
         this.#busy = true;
         const name = source.name;
-        const FS = program.FS;
-        let file = name.replace(/[/\\\0]/g, '_');
-        if (file === '' || file === '.' || file === '..') file = 'anim.fli';
-        const path = '/files/' + file;
-        if (!FS.analyzePath('/files').exists) FS.mkdir('/files');
-        if (bytes) FS.writeFile(path, bytes);
+        let base = name.replace(/[/\\\0]/g, '_');
+        if (base === '' || base === '.' || base === '..') base = 'anim.fli';
+        const path = '/files/' + base;
+        // The play holds its file while the program reads it, whatever the element shows next.
+        ++file.users;
+        const reading = { path, file };
+        this.#reading = reading;
+        const wake = () => { if (this.#waitingForBytes) this.#wake(); };
+        file.listen(wake);
+        const cut = new Promise((resolve) => { this.#cut = resolve; });
         this.#lines = [];
         this.#timing = { name, arrived, started: performance.now(), shown: null, painted: null };
         this.plays.push(this.#timing);
@@ -549,15 +656,23 @@ export class KarveloPlayer extends HTMLElement {
             status = await Promise.race([
                 program.ccall('karvelo_play', 'number', ['string'], [path], { async: true }),
                 this.#failure,
+                cut,
             ]);
         } finally {
+            file.unlisten(wake);
+            release(file);
+            if (this.#reading === reading) this.#reading = null;
+            this.#cut = null;
             this.#running = false;
             this.#busy = false;
             this.#updatePause();
             this.#box.classList.remove('playing');
         }
-        if (bytes) FS.unlink(path);
-        else if (source.bytes) source.bytes = null; // to be fetched again
+        if (status === null) return; // taken off the page
+        if (!file.found && source.download === file) {
+            release(file); // to be fetched again
+            source.download = null;
+        }
         timing.status = status;
         timing.lines = this.#lines;
         const line = this.#lines.join('\n');
@@ -581,8 +696,7 @@ export class KarveloPlayer extends HTMLElement {
         // The one such failure a site author can mend: a policy that does not allow WebAssembly.
         const said = /Content Security Policy|CSP|unsafe-eval/.test(String(error?.message)) ? NO_WASM : INTERNAL_ERROR;
         this.#fail?.(error);
-        this.#program = null;
-        this.#instance = null;
+        this.#dropInstance(null);
         this.#running = false;
         this.#busy = false;
         this.#paused = false;
@@ -722,6 +836,6 @@ export class KarveloPlayer extends HTMLElement {
     }
 }
 
-// Players already on the page: their module is wanted at once.
-if (document.querySelector('karvelo-player')) compiledModule();
+// Players already on the page: what they need is asked for at once.
+if (document.querySelector('karvelo-player:not([loading="lazy"])')) startLoading();
 if (!customElements.get('karvelo-player')) customElements.define('karvelo-player', KarveloPlayer);

@@ -43,6 +43,24 @@ mergeInto(LibraryManager.library, {
             d.getMilliseconds();
     },
 
+    // The page's files, which the element hands its instance (karvelo-files.js).
+    web_file_open: function (path) {
+        var host = Module['host'];
+        return host ? host.openFile(UTF8ToString(path)) : 0;
+    },
+
+    web_file_close: function (file) {
+        Module['host'].closeFile(file);
+    },
+
+    web_file_read: function (file, position, into, count) {
+        return Module['host'].readFile(file, position >>> 0, HEAPU8.subarray(into, into + count));
+    },
+
+    web_file_size: function (file) {
+        return Module['host'].fileSize(file);
+    },
+
     web_display_open: function (title) {
         var host = Module['host'];
         var canvas = host && host.canvas;
@@ -68,14 +86,18 @@ mergeInto(LibraryManager.library, {
         return Module['host'].deviceHeight();
     },
 
+    web_display_browser_scales: function () {
+        return Module['host'].browserScales() ? 1 : 0;
+    },
+
     web_display_place__deps: ['web_display_show'],
-    web_display_place: function (x, y, width, height, rgba) {
+    web_display_place: function (x, y, width, height, canvasWidth, canvasHeight, rgba) {
         var d = Module['display'];
         var canvas = d.canvas;
         var ratio = window.devicePixelRatio || 1;
         // A canvas that takes a size starts black (its context has no alpha).
-        canvas.width = width;
-        canvas.height = height;
+        canvas.width = canvasWidth;
+        canvas.height = canvasHeight;
         var style = canvas.style;
         style.left = x / ratio + 'px';
         style.top = y / ratio + 'px';
@@ -83,7 +105,7 @@ mergeInto(LibraryManager.library, {
         style.height = height / ratio + 'px';
         d.rgba = rgba;
         d.image = null;
-        _web_display_show(0, height, 0);
+        if (rgba) _web_display_show(0, canvasHeight, 0);
     },
 
     web_display_show: function (first, end, drawn) {

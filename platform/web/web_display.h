@@ -1,5 +1,6 @@
 // The VGA's monitor in a web page: a canvas over the picture's 4:3 place in the viewport, on
-// black, the picture scaled into it crisp by the shared scaler.
+// black. Two ways: the picture's own 320x200 pixels, which the browser scales nearest
+// neighbour, or the picture scaled into the place's device pixels by the shared scaler.
 #ifndef KARVELO_WEB_DISPLAY_H
 #define KARVELO_WEB_DISPLAY_H
 
@@ -24,6 +25,7 @@ class WebDisplay : public vpc::Display {
   private:
     bool open_ = false;
     bool have_picture_ = false;
+    bool browser_scales_ = false;  // the canvas is 320x200 and the browser scales it
     picture::PictureColours colours_;
     picture::PictureScaler scaler_;
     std::vector<uint32_t> scaled_;  // the place's pixels, R, G, B, A bytes

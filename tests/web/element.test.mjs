@@ -170,6 +170,39 @@ let folder;
 let site;
 let other;
 
+// Files sent as a slow link sends them: the header and the first frame at once, then the
+// rest 4 KiB every 50 ms (/slow/NAME), or the connection dropped 300 ms after the first frame
+// (/cut/NAME). What each has sent so far, by its path.
+const sent = {};
+function streamed(request, response, rest) {
+    const [how, name] = rest.split('/');
+    const bytes = readFileSync(join(fixtures, name));
+    const state = { sent: 0, total: bytes.length };
+    sent[rest] = state;
+    response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': bytes.length,
+        'Cache-Control': 'no-store' });
+    const send = (end) => {
+        response.write(bytes.subarray(state.sent, end));
+        state.sent = end;
+    };
+    send(128 + bytes.readUInt32LE(128) + 100);
+    if (how === 'cut') {
+        setTimeout(() => response.destroy(), 300);
+        return;
+    }
+    const timer = setInterval(() => {
+        send(Math.min(bytes.length, state.sent + 4096));
+        if (state.sent === bytes.length) {
+            clearInterval(timer);
+            response.end();
+        }
+    }, 50);
+    response.on('close', () => clearInterval(timer));
+}
+
+// The requests the site has had for `path` since `from` (an index into its log).
+const asked = (path, from = 0) => site.requests.slice(from).filter((p) => p === path).length;
+
 before(async () => {
     folder = mkdtempSync(join(tmpdir(), 'karvelo-hosts-'));
     const cors = { 'Access-Control-Allow-Origin': '*' };
@@ -179,6 +212,7 @@ before(async () => {
         '/': join(build, 'web'), '/fixtures/': fixtures, '/host/': folder,
         '/strict/': { dir: folder, headers: { 'Content-Security-Policy': STRICT } },
         '/typed/': { dir: folder, headers: { 'Content-Security-Policy': TYPED } },
+        '/stream/': { handle: streamed },
         '/nowasm/': { dir: folder, headers: { 'Content-Security-Policy': NO_WASM } },
     });
     other = await serve({ '/fixtures/': { dir: fixtures, headers: cors }, '/closed/': fixtures });
@@ -238,6 +272,24 @@ for (const [name, kind] of Object.entries(browsers)) {
             assert.deepEqual(await page.evaluate('events[1]'), ['a', 'karvelostop', '']);
             await page.close();
         });
+
+        // The browser's scaling of the picture's own pixels, and the program's to device pixels.
+        for (const way of ['browser', 'program']) {
+            test(`pictures scaled by the ${way} are exact at the centre of each picture pixel`, async () => {
+                const page = await browser.open(hostPage(`
+                    <script>customElements.whenDefined('karvelo-player').then((K) => { K.drawing = '${way}'; });</script>
+                    <karvelo-player id="a" src="/fixtures/still.fli" style="left: 3px; top: 5px; width: 777px; height: 555px"></karvelo-player>
+                    <karvelo-player id="b" src="/fixtures/still.fli" style="left: 790px; top: 0; width: 600px; height: 460px"></karvelo-player>`));
+                await page.waitFor(`$('a').plays[0]?.painted && $('b').plays[0]?.painted`);
+                await page.evaluate('frames()');
+                const screen = decodePng(await page.screenshot());
+                assert.deepEqual(compare(screen, grid, await box(page, 'a')), []);
+                assert.deepEqual(compare(screen, grid, await box(page, 'b')), []);
+                // The place is 740x555 of 777x555.
+                assert.equal(await page.evaluate(`$('a').shadowRoot.getElementById('screen').width`), way === 'browser' ? 320 : 740);
+                await page.close();
+            });
+        }
 
         test('says what is wrong with a file in the player; the panel only with controls', async () => {
             const page = await browser.open(hostPage(`
@@ -306,6 +358,71 @@ for (const [name, kind] of Object.entries(browsers)) {
                 await page.close();
             });
         }
+
+        test('a file on a slow link plays its first picture before its last byte is here; one cut short says so', async () => {
+            const page = await browser.open(hostPage(`
+                <karvelo-player id="slow" src="/stream/slow/grid.fli" style="left: 0; top: 0; width: 640px"></karvelo-player>
+                <karvelo-player id="cut" src="/stream/cut/grid.fli" style="left: 660px; top: 0; width: 320px"></karvelo-player>`));
+            await page.waitFor(`$('slow').plays[0]?.painted`);
+            const slow = sent['slow/grid.fli'];
+            assert.ok(slow.sent < slow.total, `all ${slow.total} bytes were sent before the first picture`);
+            await page.evaluate('frames()');
+            assert.deepEqual(compare(decodePng(await page.screenshot()), grid, await box(page, 'slow')), []);
+            await page.waitFor(`events.length > 0`);
+            assert.deepEqual(await page.evaluate('events'), [['cut', 'karvelostop', 'File too short']]);
+            // Once it is all here it goes on round its loop.
+            await page.waitFor(`draws.slow > 6`, 20000);
+            assert.equal(slow.sent, slow.total);
+            assert.deepEqual(await page.evaluate(`[events.length, $('slow').playing]`), [1, true]);
+            await page.close();
+        });
+
+        test('players of one URL share one download; a removed player leaves no instance and no download', async () => {
+            const from = site.requests.length;
+            const page = await browser.open(hostPage(`
+                <karvelo-player id="a" src="/fixtures/grid.fli" style="left: 0; top: 0; width: 320px"></karvelo-player>
+                <karvelo-player id="b" src="/fixtures/grid.fli" style="left: 340px; top: 0; width: 320px"></karvelo-player>`));
+            const held = `(() => { const K = customElements.get('karvelo-player'); return [K.instances, K.downloads]; })()`;
+            await page.waitFor(`$('a').plays[0]?.painted && $('b').plays[0]?.painted`);
+            assert.deepEqual(await page.evaluate(held), [2, 1]);
+            // One more, while the others hold it.
+            await page.evaluate(`document.body.insertAdjacentHTML('beforeend',
+                '<karvelo-player id="c" src="/fixtures/grid.fli" style="left: 0; top: 300px; width: 320px"></karvelo-player>')`);
+            await page.waitFor(`$('c').plays[0]?.painted`);
+            assert.equal(asked('/fixtures/grid.fli', from), 1);
+            // Moved, a player goes on; removed, it is gone at once.
+            await page.evaluate(`document.body.append($('c'))`);
+            await page.evaluate(`Promise.resolve()`);
+            assert.deepEqual(await page.evaluate(held), [3, 1]);
+            await page.evaluate(`['a', 'b', 'c'].forEach((id) => $(id).remove())`);
+            assert.deepEqual(await page.evaluate(held), [0, 0]);
+            const drawn = await page.evaluate('JSON.stringify(draws)');
+            await sleep(300);
+            assert.equal(await page.evaluate('JSON.stringify(draws)'), drawn);
+            assert.deepEqual(await page.evaluate('events'), []);
+            // Let go, the file is fetched again by the next player of it.
+            await page.evaluate(`document.body.insertAdjacentHTML('beforeend',
+                '<karvelo-player id="d" src="/fixtures/grid.fli" style="left: 0; top: 0; width: 320px"></karvelo-player>')`);
+            await page.waitFor(`$('d').plays[0]?.painted`);
+            assert.equal(asked('/fixtures/grid.fli', from), 2);
+            await page.close();
+        });
+
+        test('with loading="lazy" below the fold nothing but the element is fetched until it comes near', async () => {
+            const from = site.requests.length;
+            const page = await browser.open(hostPage(`
+                <div style="height: 6000px"></div>
+                <karvelo-player id="p" loading="lazy" src="/fixtures/still.fli" style="position: static; width: 320px"></karvelo-player>
+                <karvelo-player id="q" loading="lazy" src="/fixtures/still.fli" style="position: static; width: 320px"></karvelo-player>`));
+            await sleep(500);
+            const fetched = () => ['/karvelo.js', '/karvelo.wasm', '/fixtures/still.fli'].map((p) => asked(p, from));
+            assert.deepEqual(fetched(), [0, 0, 0]);
+            assert.equal(await page.evaluate(`customElements.get('karvelo-player').instances`), 0);
+            await page.evaluate(`$('p').scrollIntoView()`);
+            await page.waitFor(`$('p').plays[0]?.painted && $('q').plays[0]?.painted`);
+            assert.deepEqual(fetched(), [1, 1, 1]);
+            await page.close();
+        });
 
         test('properties set before the element is defined are taken, and reflect to attributes', async () => {
             const page = await browser.open(hostPage(`
@@ -490,8 +607,10 @@ for (const [name, kind] of Object.entries(browsers)) {
             await page.close();
         });
 
+        // On the way whose canvas has device pixels (the browser's own scaling keeps 320x200).
         test('height alone from CSS gives the width at 4:3; the canvas follows the device pixel ratio', async () => {
             const page = await browser.open(hostPage(`
+                <script>customElements.whenDefined('karvelo-player').then((K) => { K.drawing = 'program'; });</script>
                 <karvelo-player id="p" src="/fixtures/grid.fli" style="left: 0; top: 0; height: 300px"></karvelo-player>
                 <karvelo-player id="q" src="/fixtures/still.fli" style="left: 500px; top: 0"></karvelo-player>`));
             await page.waitFor(`$('p').plays[0]?.painted && $('q').plays[0]?.painted`);

@@ -15,17 +15,24 @@ const TYPES = {
 
 // `mounts` maps URL prefixes ('/', '/fixtures/') to folders, or to { dir, headers } for a
 // folder served with further headers (Access-Control-Allow-Origin, to be another site that
-// allows it). Resolves with the server and its base URL.
+// allows it), or to { handle(request, response, rest) } for answers made in code. Resolves
+// with the server, its base URL and the paths asked for, in order.
 export function serve(mounts, port = 0) {
     const roots = Object.entries(mounts)
-        .map(([prefix, m]) => [prefix, resolve(m.dir ?? m), m.headers ?? {}])
+        .map(([prefix, m]) => [prefix, m.handle ? null : resolve(m.dir ?? m), m.headers ?? {}, m.handle])
         .sort((a, b) => b[0].length - a[0].length);
+    const requests = [];
     const server = createServer(async (request, response) => {
         const url = new URL(request.url, 'http://localhost');
         let path = decodeURIComponent(url.pathname);
+        requests.push(path);
         const mount = roots.find(([prefix]) => path.startsWith(prefix));
         if (!mount || request.method !== 'GET') {
             response.writeHead(404).end();
+            return;
+        }
+        if (mount[3]) {
+            mount[3](request, response, path.slice(mount[0].length));
             return;
         }
         if (path.endsWith('/')) path += 'index.html';
@@ -49,7 +56,7 @@ export function serve(mounts, port = 0) {
     });
     return new Promise((resolvePromise) => {
         server.listen(port, '127.0.0.1', () => {
-            resolvePromise({ server, url: `http://127.0.0.1:${server.address().port}/` });
+            resolvePromise({ server, url: `http://127.0.0.1:${server.address().port}/`, requests });
         });
     });
 }

@@ -39,7 +39,8 @@ export interface KarveloPlayTiming {
 
 /**
  * An FLI animation played by karvelo in the page. Attributes: `src`, `controls`, `autoplay`
- * (`autoplay="off"` holds the first picture as a poster), `label` (the accessible name).
+ * (`autoplay="off"` holds the first picture as a poster), `label` (the accessible name),
+ * `loading="lazy"` (as on an `<img>`: nothing fetched until it comes near the viewport).
  */
 export class KarveloPlayer extends HTMLElement {
     static readonly observedAttributes: string[];
