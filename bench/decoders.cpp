@@ -58,7 +58,7 @@ void BM_decode_copy(benchmark::State& state) {
     Bytes src = fli_writer::encode_copy(picture(1, false)), dst(SCREEN_BYTES);
     for (auto _ : state) {
         decode_copy(far_from_near(src.data()), static_cast<uint16_t>(src.size()),
-                   far_from_near(dst.data()), 32000);
+                    far_from_near(dst.data()), 32000);
         benchmark::ClobberMemory();
     }
     count(state, SCREEN_BYTES);
@@ -94,7 +94,7 @@ void BM_decode_lc(benchmark::State& state) {
     state.SetLabel(std::to_string(payload.size()) + " byte payload");
     for (auto _ : state) {
         decode_lc(far_from_near(payload.data()), static_cast<uint16_t>(payload.size()),
-                     far_from_near(dst.data()));
+                  far_from_near(dst.data()));
         benchmark::ClobberMemory();
     }
     count(state, SCREEN_BYTES);
@@ -111,7 +111,7 @@ void BM_decode_color(benchmark::State& state) {
     Bytes map(COLOUR_MAP_BYTES);
     for (auto _ : state) {
         decode_color(far_from_near(payload.data()), static_cast<uint16_t>(payload.size()),
-                             far_from_near(map.data()));
+                     far_from_near(map.data()));
         benchmark::ClobberMemory();
     }
     count(state, COLOUR_MAP_BYTES);

@@ -10,8 +10,10 @@ namespace {
 const char* const banner[] = {
     "",
     "Visualiseur d'animations au format FLI 320x200 d'AutoDesk Inc.",
-    "Lecture plein \x82" "cran, en boucle, \x85 la vitesse du fichier.",
-    "Une touche arr\x88te l'animation et rend l'\x82" "cran d'origine.",
+    "Lecture plein \x82"
+    "cran, en boucle, \x85 la vitesse du fichier.",
+    "Une touche arr\x88te l'animation et rend l'\x82"
+    "cran d'origine.",
     "",
     "Syntaxe : karvelo anim.fli",
 };

@@ -1,10 +1,7 @@
 #include "hardware.h"
 #include "platform.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 void fine_timer_setup() {
     port_out(PORT_TIMER_CONTROL, 0x34);   // channel 0, low then high byte, mode 2, binary

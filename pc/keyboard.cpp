@@ -1,10 +1,7 @@
 #include "hardware.h"
 #include "platform.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 uint16_t key_pending() {
     IntRegs regs = {};

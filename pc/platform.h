@@ -32,8 +32,12 @@ enum : uint16_t {
     FLAG_ZERO = 0x0040,
 };
 
-inline uint8_t reg_high(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
-inline uint8_t reg_low(uint16_t word) { return static_cast<uint8_t>(word); }
+inline uint8_t reg_high(uint16_t word) {
+    return static_cast<uint8_t>(word >> 8);
+}
+inline uint8_t reg_low(uint16_t word) {
+    return static_cast<uint8_t>(word);
+}
 inline uint16_t reg_word(uint8_t high, uint8_t low) {
     return static_cast<uint16_t>((high << 8) | low);
 }
@@ -108,11 +112,9 @@ KARVELO_SEAM(far_walk_read8, uint8_t(const FarWalk& w, uint16_t* at));
 // `count` bytes of `value` at `*to`; `*to` moves on.
 KARVELO_SEAM(far_walk_fill, void(const FarWalk& w, uint16_t* to, uint8_t value, uint16_t count));
 // `count` bytes from the source at `*from` to the destination at `*to`; both move on.
-KARVELO_SEAM(far_walk_copy,
-             void(const FarWalk& w, uint16_t* to, uint16_t* from, uint16_t count));
+KARVELO_SEAM(far_walk_copy, void(const FarWalk& w, uint16_t* to, uint16_t* from, uint16_t count));
 // `count` source bytes from `*from` out to `port`, one at a time; `*from` moves on.
-KARVELO_SEAM(far_walk_out,
-             void(const FarWalk& w, uint16_t port, uint16_t* from, uint16_t count));
+KARVELO_SEAM(far_walk_out, void(const FarWalk& w, uint16_t port, uint16_t* from, uint16_t count));
 
 // The program is about to poll the key buffer and the fine clock, and nothing else, until
 // the fine clock reads `target` (1/256 ticks) or later. A hosted machine may sleep until

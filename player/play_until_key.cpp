@@ -9,4 +9,6 @@ int16_t stop_on_key(int16_t, int16_t, int16_t) {
     return 1;
 }
 
-StatusCode play_until_key(const char* path) { return play_animation(path, -1, stop_on_key); }
+StatusCode play_until_key(const char* path) {
+    return play_animation(path, -1, stop_on_key);
+}

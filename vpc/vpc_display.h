@@ -10,7 +10,7 @@
 namespace vpc {
 
 class Display {
-public:
+  public:
     virtual ~Display() = default;
     // Switching into mode 13h; false when no display can be had.
     virtual bool open(const std::string& title) = 0;
@@ -25,7 +25,7 @@ public:
 
 // No monitor: mode 13h cannot be set.
 class NoDisplay : public Display {
-public:
+  public:
     bool open(const std::string&) override { return false; }
     void close() override {}
     void show(const uint8_t*, const uint8_t*, uint64_t) override {}

@@ -25,11 +25,21 @@ HeapState& heap() {
 
 }  // namespace
 
-void heap_set_budget(size_t bytes) { heap().budget = bytes; }
-void heap_reset_budget() { heap().budget = DEFAULT_BUDGET; }
-size_t heap_blocks_in_use() { return heap().blocks.size(); }
-size_t heap_peak_bytes() { return heap().peak; }
-void heap_reset_peak() { heap().peak = heap().in_use; }
+void heap_set_budget(size_t bytes) {
+    heap().budget = bytes;
+}
+void heap_reset_budget() {
+    heap().budget = DEFAULT_BUDGET;
+}
+size_t heap_blocks_in_use() {
+    return heap().blocks.size();
+}
+size_t heap_peak_bytes() {
+    return heap().peak;
+}
+void heap_reset_peak() {
+    heap().peak = heap().in_use;
+}
 
 }  // namespace vpc
 

@@ -13,7 +13,7 @@ namespace {
 
 struct KeyboardState {
     std::deque<uint16_t> keys;
-    UnitPoll status_poll;  // AH=01h: a key's arrival or removal is news to it
+    UnitPoll status_poll;        // AH=01h: a key's arrival or removal is news to it
     uint64_t status_access = 0;  // the access that last asked AH=01h
 };
 
@@ -25,8 +25,8 @@ bool for_plain_functions(uint16_t& key) {
     const uint8_t scan = static_cast<uint8_t>(key >> 8);
     const uint8_t character = static_cast<uint8_t>(key);
     if (scan == 0xE0) {  // keypad Enter and keypad slash
-        key = static_cast<uint16_t>(
-            (character == 0x0D || character == 0x0A ? 0x1C00 : 0x3500) | character);
+        key = static_cast<uint16_t>((character == 0x0D || character == 0x0A ? 0x1C00 : 0x3500) |
+                                    character);
         return true;
     }
     if (scan > 0x84 || (character == 0xF0 && scan != 0)) return false;

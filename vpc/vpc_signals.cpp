@@ -43,9 +43,13 @@ void install_signal_handlers() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-int stop_signal_received() { return first_signal.load(); }
+int stop_signal_received() {
+    return first_signal.load();
+}
 
-void signals_wake(int fd) { wake_fd.store(fd); }
+void signals_wake(int fd) {
+    wake_fd.store(fd);
+}
 
 void signals_service() {
     // Signals close together make one key: one is enough to stop.

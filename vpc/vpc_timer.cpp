@@ -130,7 +130,9 @@ void timer_reset() {
     poll_news(t.tick_poll);
 }
 
-uint64_t last_tick_count_read() { return timer().last_read; }
+uint64_t last_tick_count_read() {
+    return timer().last_read;
+}
 
 uint8_t timer_port_in(uint16_t port) {
     if (port == PORT_TIMER_CHANNEL0) return data_read(timer().channel0);

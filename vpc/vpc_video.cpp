@@ -76,11 +76,17 @@ void set_display(std::unique_ptr<Display> display) {
     video().display = std::move(display);
 }
 
-Display& display() { return *video().display; }
+Display& display() {
+    return *video().display;
+}
 
-void set_display_title(std::string title) { video().title = std::move(title); }
+void set_display_title(std::string title) {
+    video().title = std::move(title);
+}
 
-uint16_t current_video_mode() { return video().mode; }
+uint16_t current_video_mode() {
+    return video().mode;
+}
 
 void video_reset() {
     close_display();
@@ -92,15 +98,15 @@ void video_reset() {
 uint16_t bios_video(IntRegs& regs) {
     VideoState& v = video();
     switch (reg_high(regs.ax)) {
-    case VIDEO_SET_MODE:
-        set_mode(reg_low(regs.ax));
-        break;
-    case VIDEO_GET_MODE:
-        regs.ax = reg_word(v.mode == VGA_MODE ? 40 : 80, static_cast<uint8_t>(v.mode));
-        regs.bx = static_cast<uint16_t>(regs.bx & 0x00FF);  // page 0
-        break;
-    default:
-        break;
+        case VIDEO_SET_MODE:
+            set_mode(reg_low(regs.ax));
+            break;
+        case VIDEO_GET_MODE:
+            regs.ax = reg_word(v.mode == VGA_MODE ? 40 : 80, static_cast<uint8_t>(v.mode));
+            regs.bx = static_cast<uint16_t>(regs.bx & 0x00FF);  // page 0
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -139,7 +145,9 @@ bool picture_differs(VideoState& v, bool fresh) {
 
 }  // namespace
 
-void video_retrace_awaited() { video().retrace_awaited = true; }
+void video_retrace_awaited() {
+    video().retrace_awaited = true;
+}
 
 uint64_t picture_due() {
     VideoState& v = video();

@@ -28,9 +28,13 @@ void note_access(Access kind) {
     if (kind == Access::OTHER) w.last_other = w.accesses;
 }
 
-uint64_t access_count() { return wait_state().accesses; }
+uint64_t access_count() {
+    return wait_state().accesses;
+}
 
-uint64_t last_other_access() { return wait_state().last_other; }
+uint64_t last_other_access() {
+    return wait_state().last_other;
+}
 
 uint64_t hinted_due() {
     const WaitState& w = wait_state();

@@ -233,7 +233,7 @@ namespace {
 // locale is involved), an OK button; it takes the keyboard itself when no window manager
 // would give it.
 class XDialog {
-public:
+  public:
     XDialog(Display* x, XFontStruct* font, bool wide, const std::string& text)
         : x_(x), screen_(DefaultScreen(x)), font_(font), wide_(wide) {
         lay_out(text);
@@ -250,7 +250,7 @@ public:
     // Until Esc, Enter, Space, a click or the window manager's close.
     void run();
 
-private:
+  private:
     static constexpr int MARGIN = 16;
     static constexpr int ICON = 32;
     static constexpr int BUTTON_WIDTH = 80;
@@ -341,8 +341,8 @@ bool XDialog::window_manager_present() const {
     unsigned long after = 0;
     unsigned char* check = nullptr;
     XGetWindowProperty(x_, RootWindow(x_, screen_),
-                       XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                       XA_WINDOW, &actual, &format, &count, &after, &check);
+                       XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                       &actual, &format, &count, &after, &check);
     const bool present = check != nullptr && count == 1;
     if (check != nullptr) XFree(check);
     return present;
@@ -353,8 +353,7 @@ void XDialog::open(const std::string& title) {
     const int top = std::max(0, (DisplayHeight(x_, screen_) - height_) / 2);
     window_ = XCreateSimpleWindow(x_, RootWindow(x_, screen_), left, top, width_, height_, 1,
                                   black_, background_);
-    XSelectInput(x_, window_,
-                 ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
+    XSelectInput(x_, window_, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
     name_window(title);
     delete_window_ = XInternAtom(x_, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(x_, window_, &delete_window_, 1);
@@ -381,8 +380,8 @@ void XDialog::draw_line(const std::string& line, int y) const {
         std::vector<XChar2b> glyphs;
         for (const char32_t c : chars) {
             const uint32_t code = c > 0xFFFF ? '?' : c;
-            glyphs.push_back({static_cast<unsigned char>(code >> 8),
-                              static_cast<unsigned char>(code & 0xFF)});
+            glyphs.push_back(
+                {static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)});
         }
         XDrawString16(x_, window_, gc_, left, y, glyphs.data(), static_cast<int>(glyphs.size()));
     } else {

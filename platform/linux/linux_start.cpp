@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
         vpc::reset_console_sink();
         if (error_window && status != 0 && !said.empty() && vpc::stop_signal_received() == 0) {
             if (said.back() == '\n') said.pop_back();
-            linux_host::show_error_window(linux_host::error_window_text(argc == 2 ? argv[1] : "", said));
+            linux_host::show_error_window(
+                linux_host::error_window_text(argc == 2 ? argv[1] : "", said));
         }
     } catch (const std::bad_alloc&) {
         // Memory refused anywhere else on the host's side: the screen given back, the line
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     // Whatever road the program took, no window outlives it.
     vpc::set_display(std::make_unique<vpc::NoDisplay>());
     // Stopped by a signal: the display is back, and the program ends by that signal.
-    if (const int signal = vpc::stop_signal_received(); signal != 0) linux_host::end_by_signal(signal);
+    if (const int signal = vpc::stop_signal_received(); signal != 0)
+        linux_host::end_by_signal(signal);
     return status;
 }

@@ -42,11 +42,11 @@ int reads_to_look = 0;
 // The real clock (host_clock.h), on the page's.
 namespace host {
 
+using web_host::NS_PER_MS;
 using web_host::page_ns;
 using web_host::reached_ns;
-using web_host::reads_to_look;
-using web_host::NS_PER_MS;
 using web_host::READS_PER_LOOK;
+using web_host::reads_to_look;
 using web_host::STEP_NS;
 
 // A key, or the page being hidden, wakes a wait at once (the page ends it), so this is only

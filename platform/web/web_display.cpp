@@ -31,10 +31,9 @@ void WebDisplay::relayout() {
     if (browser_scales_) {
         // The canvas holds the picture's own pixels; the browser scales them, nearest
         // neighbour, to the place.
-        web_display_place(place.x, place.y, place.width, place.height, picture::WIDTH,
-                          picture::HEIGHT,
-                          have_picture_ ? reinterpret_cast<const uint8_t*>(colours_.pixels())
-                                        : nullptr);
+        web_display_place(
+            place.x, place.y, place.width, place.height, picture::WIDTH, picture::HEIGHT,
+            have_picture_ ? reinterpret_cast<const uint8_t*>(colours_.pixels()) : nullptr);
         return;
     }
     scaler_.resize(place.width, place.height);

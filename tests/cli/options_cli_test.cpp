@@ -26,8 +26,8 @@ TEST(CliOptions, HelpAndVersionAnswerWithStatusZero) {
         // The banner as it is, then the rest in brief: the keys, the status, every option.
         ASSERT_EQ(help.output.substr(0, banner.output.size()), banner.output);
         const std::string rest = help.output.substr(banner.output.size());
-        for (const char* says : {"Keys:", "Ctrl+C", "Exit status:", "--help", "--version",
-                                 "--error-window"}) {
+        for (const char* says :
+             {"Keys:", "Ctrl+C", "Exit status:", "--help", "--version", "--error-window"}) {
             EXPECT_NE(rest.find(says), std::string::npos) << says << " not in:\n" << rest;
         }
     }
@@ -35,9 +35,8 @@ TEST(CliOptions, HelpAndVersionAnswerWithStatusZero) {
 
 TEST(CliOptions, ANameThatOnlyLooksLikeAnOptionIsPlayed) {
     testing_pc::TempDir dir;
-    for (const std::string& name :
-         {std::string("--Help"), std::string("-help"), std::string("--version=1"),
-          dir.path() + "/--help"}) {
+    for (const std::string& name : {std::string("--Help"), std::string("-help"),
+                                    std::string("--version=1"), dir.path() + "/--help"}) {
         SCOPED_TRACE(name);
         const ProgramResult result = run_karvelo({name});
         EXPECT_EQ(result.exit_status, 1);

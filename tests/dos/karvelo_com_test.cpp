@@ -115,8 +115,8 @@ TEST(DosStartUp, SplitsTheCommandTailAtBlanksWithDoubleQuotesGrouping) {
 // DOS opens a device name as if it were a file, in any folder and with any extension, and
 // reading CON would wait for a typed line: the player asks, and says what Linux says.
 TEST(KarveloCom, ADeviceNameIsNotAFile) {
-    const std::vector<std::string> devices = {"CON", "NUL", "NUL.FLI", "C:\\NUL", "PRN",
-                                              "AUX", "COM1", "LPT1", "CLOCK$"};
+    const std::vector<std::string> devices = {"CON", "NUL",  "NUL.FLI", "C:\\NUL", "PRN",
+                                              "AUX", "COM1", "LPT1",    "CLOCK$"};
     DosboxRun dos;
     std::vector<std::string> commands;
     for (size_t i = 0; i < devices.size(); ++i) {

@@ -16,7 +16,7 @@ struct StandInDos {
     uint32_t position = 0;
     bool open_fails = false;
     uint16_t device_info = 0x0002;  // IOCTL 4400h's DX: a file on drive C:
-    int fail_call = -1;  // this call (counted from 0) sets the carry flag
+    int fail_call = -1;             // this call (counted from 0) sets the carry flag
     std::vector<IntRegs> calls;
 };
 

@@ -176,8 +176,8 @@ TEST(Convert, OtherSizesAreFittedAsMakeFitsTheSamePictures) {
         write_paletted_png(make.back(), s.pictures[i], s.palettes[i], 201, 120);
     }
     ASSERT_EQ(run_flitool(make).status, 0);
-    const ToolRun run = run_flitool(
-        {"convert", dir.path() + "/in.flc", dir.path() + "/out.fli", "--speed", "7"});
+    const ToolRun run =
+        run_flitool({"convert", dir.path() + "/in.flc", dir.path() + "/out.fli", "--speed", "7"});
     ASSERT_EQ(run.status, 0) << run.err;
     const CheckedFli converted = check_fli_file(dir.path() + "/out.fli");
     const CheckedFli made = check_fli_file(dir.path() + "/made.fli");

@@ -42,8 +42,7 @@ TEST(Quantise, ARunsPaletteIsMadeOfAllItsFrames) {
     std::vector<std::vector<uint8_t>> frames;
     for (int f = 0; f < 4; ++f) frames.push_back(smooth(2.0 * f));
     for (int y = 80; y < 120; ++y)
-        for (int x = 140; x < 180; ++x)
-            std::fill_n(&frames[0][3 * (y * SCREEN_WIDTH + x)], 3, 255);
+        for (int x = 140; x < 180; ++x) std::fill_n(&frames[0][3 * (y * SCREEN_WIDTH + x)], 3, 255);
     const std::vector<SourcePicture> out = reduce(frames);
     for (size_t f = 1; f < out.size(); ++f)
         EXPECT_TRUE(out[f].palette == out[0].palette) << "frame " << f + 1;

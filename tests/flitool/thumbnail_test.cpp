@@ -31,9 +31,15 @@ constexpr int BLOCK_H = 25;
 uint8_t vga(int v) {
     return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
-int red(int index) { return (index * 5) % 64; }
-int green(int index) { return (index * 11 + 7) % 64; }
-int blue(int index) { return 63 - index % 64; }
+int red(int index) {
+    return (index * 5) % 64;
+}
+int green(int index) {
+    return (index * 11 + 7) % 64;
+}
+int blue(int index) {
+    return 63 - index % 64;
+}
 
 fli_writer::Bytes board_pixels();
 

@@ -56,7 +56,9 @@ TestMachine::~TestMachine() {
     vpc::clock_clear_events();
 }
 
-void TestMachine::press_key(uint16_t code) { vpc::key_push(code); }
+void TestMachine::press_key(uint16_t code) {
+    vpc::key_push(code);
+}
 
 void TestMachine::press_key_at(uint64_t clock, uint16_t code) {
     vpc::clock_schedule(clock, [code] { vpc::key_push(code); });

@@ -19,7 +19,7 @@ struct Repaint {
 };
 
 class RecordingDisplay : public vpc::Display {
-public:
+  public:
     bool open(const std::string& title) override;
     void close() override;
     void show(const uint8_t* pixels, const uint8_t* dac, uint64_t clock) override;
@@ -36,7 +36,7 @@ public:
 constexpr uint64_t MIDDAY = 0x1800B0ull * 65536 / 2;
 
 class TestMachine {
-public:
+  public:
     explicit TestMachine(uint64_t start_clock = MIDDAY);
     ~TestMachine();
     TestMachine(const TestMachine&) = delete;
@@ -54,7 +54,7 @@ public:
     // The real program's entry with argv[0] "karvelo" and these arguments.
     int run_main(const std::vector<std::string>& args);
 
-private:
+  private:
     RecordingDisplay* display_;
     std::vector<std::string> lines_;
     std::string output_;

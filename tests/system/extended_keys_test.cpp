@@ -42,13 +42,18 @@ TEST(ExtendedKeys, OnlyEnhancedKeysAreDroppedAndTheKeyAfterThemStopsPlayback) {
         uint16_t code;
         bool stops;
     } keys[] = {
-        {"F11", 0x8500, false},     {"F12", 0x8600, false},
-        {"shift+F12", 0x8800, false}, {"alt+F12", 0x8C00, false},
-        {"ctrl+Up", 0x8D00, false}, {"alt+Tab", 0xA500, false},
+        {"F11", 0x8500, false},
+        {"F12", 0x8600, false},
+        {"shift+F12", 0x8800, false},
+        {"alt+F12", 0x8C00, false},
+        {"ctrl+Up", 0x8D00, false},
+        {"alt+Tab", 0xA500, false},
         {"alt+keypad Enter", 0xA600, false},
-        {"keypad 5, Num Lock off", 0x4CF0, false}, {"ctrl+keypad 8", 0x8D00, false},
+        {"keypad 5, Num Lock off", 0x4CF0, false},
+        {"ctrl+keypad 8", 0x8D00, false},
         {"keypad 1", 0x4F31, true},
-        {"F10", 0x4400, true},      {"alt+=", 0x8300, true},
+        {"F10", 0x4400, true},
+        {"alt+=", 0x8300, true},
         {"ctrl+PageUp", 0x8400, true},
     };
     for (const auto& key : keys) {

@@ -13,8 +13,10 @@ namespace {
 const std::vector<std::string> banner = {
     "",
     "Visualiseur d'animations au format FLI 320x200 d'AutoDesk Inc.",
-    "Lecture plein \xC3\xA9" "cran, en boucle, \xC3\xA0 la vitesse du fichier.",
-    "Une touche arr\xC3\xAAte l'animation et rend l'\xC3\xA9" "cran d'origine.",
+    "Lecture plein \xC3\xA9"
+    "cran, en boucle, \xC3\xA0 la vitesse du fichier.",
+    "Une touche arr\xC3\xAAte l'animation et rend l'\xC3\xA9"
+    "cran d'origine.",
     "",
     "Syntaxe : karvelo anim.fli",
 };

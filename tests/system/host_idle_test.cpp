@@ -56,7 +56,7 @@ struct Host {
     int cut_short = 0;
     uint64_t worst_lead = 0;  // clocks by which the program's time was ahead at a sleep
     std::vector<std::pair<uint64_t, uint16_t>> typed;  // keys, at host times
-    std::vector<uint64_t> signals;                      // SIGTERMs, at host times
+    std::vector<uint64_t> signals;                     // SIGTERMs, at host times
 };
 Host host;
 
@@ -210,9 +210,7 @@ class HostIdle : public testing::TestWithParam<uint64_t> {
     }
     uint64_t lead_ns() const { return GetParam(); }
     uint64_t lead() const { return lead_ns() * vpc::CLOCK_HZ / 1000000000u; }
-    void expect_lead_kept() const {
-        EXPECT_LE(std::max(asks.worst_lead, host.worst_lead), lead());
-    }
+    void expect_lead_kept() const { EXPECT_LE(std::max(asks.worst_lead, host.worst_lead), lead()); }
 
     TestMachine pc_;
     HostWindow* window_ = nullptr;
@@ -425,8 +423,8 @@ TEST_P(HostIdle, AKeyOrASignalEndsAnySleepAtOnce) {
                 // The sleep ends at once; a program that is waiting for a retrace then, not
                 // asking for keys, sees the key once it has drawn its frame, as on a PC.
                 const uint64_t refresh = vpc::retrace_start(1) - vpc::retrace_start(0);
-                EXPECT_LE(host.ns, input_ns + ns_at(testing_pc::MIDDAY + refresh) - START_NS +
-                                       100000);
+                EXPECT_LE(host.ns,
+                          input_ns + ns_at(testing_pc::MIDDAY + refresh) - START_NS + 100000);
                 // On the program's own clock it came up to a lead later than the host saw
                 // it.
                 EXPECT_LE(vpc::clock_now(), host_clock_at(input_ns) + refresh + 200 + lead());

@@ -94,12 +94,19 @@ TEST(WebKeys, TheKeypadFollowsNumLock) {
         uint16_t bios;
     };
     const KeypadCase cases[] = {
-        {"Numpad1", false, 0x4F00}, {"Numpad1", true, 0x4F31},    {"Numpad0", false, 0x5200},
-        {"Numpad0", true, 0x5230},  {"Numpad9", true, 0x4939},    {"NumpadDecimal", true, 0x532E},
-        {"NumpadAdd", false, 0x4E2B}, {"NumpadSubtract", true, 0x4A2D},
-        {"NumpadMultiply", false, 0x372A}, {"NumpadDivide", false, 0xE02F},
+        {"Numpad1", false, 0x4F00},
+        {"Numpad1", true, 0x4F31},
+        {"Numpad0", false, 0x5200},
+        {"Numpad0", true, 0x5230},
+        {"Numpad9", true, 0x4939},
+        {"NumpadDecimal", true, 0x532E},
+        {"NumpadAdd", false, 0x4E2B},
+        {"NumpadSubtract", true, 0x4A2D},
+        {"NumpadMultiply", false, 0x372A},
+        {"NumpadDivide", false, 0xE02F},
         {"Numpad5", false, 0x4CF0},  // stored; INT 16h 00h/01h drop it, as a PC BIOS does
-        {"NumpadX", true, 0},   {"Numpad10", true, 0},
+        {"NumpadX", true, 0},
+        {"Numpad10", true, 0},
     };
     for (const KeypadCase& c : cases) {
         const uint16_t code =

@@ -314,8 +314,9 @@ TEST(Failures, TheMessageWindowNamesTheFileAndTellsHowToMakeAnFliFileOfAnFlcFile
     Files files;
     const std::string flc = files.path("anim.flc");
     EXPECT_EQ(linux_host::error_window_text(flc, "Not correct type of file"),
-              flc + "\nNot correct type of file\n\nThis is an FLC file. Make an FLI file of it "
-                    "with:\nflitool convert " +
+              flc +
+                  "\nNot correct type of file\n\nThis is an FLC file. Make an FLI file of it "
+                  "with:\nflitool convert " +
                   flc + " " + files.path("anim.fli"));
     // Not an FLC file, or none at all: the name and the line.
     EXPECT_EQ(linux_host::error_window_text(files.path("still.fli"), "Not correct type of file"),
@@ -329,8 +330,8 @@ TEST(Failures, TheMessageWindowNamesTheFileAndTellsHowToMakeAnFliFileOfAnFlcFile
         std::string shown;
         std::string quoted;
     } names[] = {
-        {"my anim's.FLC", "my anim's.FLC", "'" + files.path("my anim'\\''s.FLC") + "' '" +
-                                               files.path("my anim'\\''s.fli") + "'"},
+        {"my anim's.FLC", "my anim's.FLC",
+         "'" + files.path("my anim'\\''s.FLC") + "' '" + files.path("my anim'\\''s.fli") + "'"},
         {"\xE9t\xE9 \\.flc", "\\xE9t\\xE9 \\.flc",
          "$'" + files.path("\\xE9t\\xE9 \\\\.flc") + "' $'" + files.path("\\xE9t\\xE9 \\\\.fli") +
              "'"},
@@ -347,7 +348,9 @@ TEST(Failures, TheMessageWindowNamesTheFileAndTellsHowToMakeAnFliFileOfAnFlcFile
 
 // The window's lines: a name longer than a line is cut where it must be and loses nothing.
 TEST(Failures, TheOwnWindowWrapsLongNamesWithoutLosingACharacter) {
-    const std::string name = "/home/user/" + std::string(150, 'x') + "/caf\xC3\xA9" " anim.fli";
+    const std::string name = "/home/user/" + std::string(150, 'x') +
+                             "/caf\xC3\xA9"
+                             " anim.fli";
     const auto lines = linux_host::dialog_lines(name + "\nCan't find file", 60);
     std::string joined;
     for (const std::string& line : lines) {

@@ -32,8 +32,8 @@ TEST(StopKeys, F11F12AndTheOtherEnhancedKeysLeavePlaybackRunning) {
     ASSERT_EQ(why, "") << karvelo.out() << karvelo.err();
 
     // Xvfb starts with Num Lock off: keypad 5 is one of them, keypad 1 is End.
-    for (const char* key : {"F11", "F12", "shift+F12", "ctrl+F11", "alt+F12", "ctrl+Up",
-                            "ctrl+Delete", "KP_Begin"}) {
+    for (const char* key :
+         {"F11", "F12", "shift+F12", "ctrl+F11", "alt+F12", "ctrl+Up", "ctrl+Delete", "KP_Begin"}) {
         SCOPED_TRACE(key);
         ASSERT_TRUE(xdotool(x.display(), {"key", key}));
         EXPECT_FALSE(karvelo.wait(0.3)) << "stopped by " << key;

@@ -1,9 +1,9 @@
 // PROBE MODE | SET mode | ARGS ... | FAR | GATE | PUSH code... | KEYS: the display mode the
-// BIOS reports, a mode set, the argument vector as start-up built it, a check of the far memory operations on heap
-// blocks and near data, and the interrupt gate against a handler that changes every register
-// and returns the way INT 25h does, with its flags left on the stack; keys (decimal BIOS codes)
-// stored in the BIOS's buffer as if typed, and the keys left in it, as the enhanced functions
-// see them (they drop nothing).
+// BIOS reports, a mode set, the argument vector as start-up built it, a check of the far memory
+// operations on heap blocks and near data, and the interrupt gate against a handler that changes
+// every register and returns the way INT 25h does, with its flags left on the stack; keys (decimal
+// BIOS codes) stored in the BIOS's buffer as if typed, and the keys left in it, as the enhanced
+// functions see them (they drop nothing).
 #include "karvelo.h"
 #include "platform.h"
 #include "test_io.h"

@@ -30,8 +30,7 @@ int command_demo(const Args& args) {
             names.push_back(a);
         }
     }
-    if (names.size() != 1)
-        throw ToolError("demo takes one output file (see flitool demo --help)");
+    if (names.size() != 1) throw ToolError("demo takes one output file (see flitool demo --help)");
     // Refused before the encoding, which is the slow part.
     check_output(names[0], {}, force, "demo");
     std::vector<Picture> pictures;

@@ -217,8 +217,9 @@ int command_thumbnail(const Args& args) {
         }
     }
     if (operands.size() != 3)
-        throw ToolError("thumbnail takes a file, an output file and a size "
-                        "(see flitool thumbnail --help)");
+        throw ToolError(
+            "thumbnail takes a file, an output file and a size "
+            "(see flitool thumbnail --help)");
     const std::string& path = operands[0];
     const long size = parse_size(operands[2]);
     std::error_code ignored;

@@ -38,8 +38,7 @@ struct Command {
 const Command COMMANDS[] = {
     {"make", command_make, &MAKE_HELP},          {"info", command_info, &INFO_HELP},
     {"convert", command_convert, &CONVERT_HELP}, {"frames", command_frames, &FRAMES_HELP},
-    {"demo", command_demo, &DEMO_HELP},
-    {"thumbnail", command_thumbnail, &THUMBNAIL_HELP},
+    {"demo", command_demo, &DEMO_HELP},          {"thumbnail", command_thumbnail, &THUMBNAIL_HELP},
 };
 
 int run(int argc, char** argv) {

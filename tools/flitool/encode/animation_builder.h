@@ -16,7 +16,7 @@
 #include "read/source_picture.h"
 
 struct BuildOptions {
-    std::optional<int16_t> speed;  // given by the user: the pictures' own delays are not used
+    std::optional<int16_t> speed;    // given by the user: the pictures' own delays are not used
     std::optional<double> delay_ms;  // --fps or --delay: every picture shown this long
     double step_ms = SPEED_STEP_MS;  // the clock the speed counts in: karvelo's or nominal
     FitMode fit = FitMode::bars;

@@ -83,8 +83,8 @@ FrameTiming timing_for_delays(const std::vector<double>& delays_ms, long max_fra
                               double step_ms) {
     bool met = false;
     FrameTiming best = one_round(delays_ms, max_frames, step_ms, &met);
-    const size_t most = std::max<size_t>(
-        MAX_ROUNDS, MAX_ROUND_PICTURES / std::max<size_t>(delays_ms.size(), 1));
+    const size_t most =
+        std::max<size_t>(MAX_ROUNDS, MAX_ROUND_PICTURES / std::max<size_t>(delays_ms.size(), 1));
     for (size_t rounds = 2; !met && rounds <= most; ++rounds) {
         std::vector<double> longer;
         for (size_t r = 0; r < rounds; ++r)

@@ -32,14 +32,13 @@ void check_animation_budget(const char* kind, long width, long height,
         largest = std::max(largest, p);
     }
     if (work > MAX_ANIMATION_PIXELS)
-        throw ToolError("the " + std::string(kind) + "'s " +
-                        (frame_pixels.size() == 1
-                             ? std::string("1 frame holds ")
-                             : std::to_string(frame_pixels.size()) + " frames hold ") +
-                        millions(work) + " pixels, more than the " +
-                        millions(MAX_ANIMATION_PIXELS) +
-                        " that flitool decodes of one animation; shorten it or scale it down "
-                        "first");
+        throw ToolError(
+            "the " + std::string(kind) + "'s " +
+            (frame_pixels.size() == 1 ? std::string("1 frame holds ")
+                                      : std::to_string(frame_pixels.size()) + " frames hold ") +
+            millions(work) + " pixels, more than the " + millions(MAX_ANIMATION_PIXELS) +
+            " that flitool decodes of one animation; shorten it or scale it down "
+            "first");
     const bool plain = options.style.background == std::array<uint8_t, 3>{};
     const long long pixels = static_cast<long long>(width) * height;
     // The canvas, the picture shown of it where that differs, the picture handed on (when it

@@ -74,8 +74,8 @@ uint8_t over(unsigned value, unsigned alpha, unsigned background) {
 // handed on as RGBA (an APNG frame, drawn onto its canvas as it comes). Filled in by the caller
 // before setjmp, so that no destructor is skipped by libpng's longjmp.
 struct RowTarget {
-    bool rgba = false;            // every kind of PNG as red, green, blue, alpha (APNG frames)
-    RowFitter* fitter = nullptr;  // stream rows into it; needs a picture that is not interlaced
+    bool rgba = false;              // every kind of PNG as red, green, blue, alpha (APNG frames)
+    RowFitter* fitter = nullptr;    // stream rows into it; needs a picture that is not interlaced
     PngRowSink row_sink = nullptr;  // or hand them on (rgba); may not throw
     void* row_context = nullptr;
     std::array<uint8_t, 3> background{};

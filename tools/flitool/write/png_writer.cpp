@@ -52,8 +52,7 @@ std::vector<uint8_t> encode_paletted_png(const uint8_t* indices, const uint8_t* 
         SCREEN_HEIGHT,
         [&](png_structp png, png_infop info) {
             png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE,
-                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                         PNG_FILTER_TYPE_DEFAULT);
+                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             png_color entries[256];
             for (int i = 0; i < 256; ++i)
                 entries[i] = png_color{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
@@ -78,8 +77,7 @@ std::vector<uint8_t> encode_rgb_png(const uint8_t* rgb, long width, long height)
         [&](png_structp png, png_infop info) {
             png_set_IHDR(png, info, static_cast<png_uint_32>(width),
                          static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                         PNG_FILTER_TYPE_DEFAULT);
+                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         },
         [&](long y) { return rgb + y * width * 3; });
 }
