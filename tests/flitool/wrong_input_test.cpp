@@ -159,6 +159,10 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
          "not a regular file",
          "name a new file"},
         {"convert, missing", {"convert", "@/none.flc", "@/out.fli"}, "none.flc", "check the name"},
+        {"convert, missing, to standard output",
+         {"convert", "@/none.flc", "-"},
+         "No such file or directory",
+         "check the name"},
         {"convert, not FLC",
          {"convert", "@/good.png", "@/out.fli"},
          "not an FLC or FLI",
@@ -322,11 +326,12 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
         EXPECT_EQ(lines[0].rfind("flitool: ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(c.way), std::string::npos) << lines[0];
-        // A refusal about files names the one it is about.
+        // A refusal about files names the one it is about, once.
         bool files = false, named = false;
         for (const std::string& a : args)
             if (a.rfind(d, 0) == 0 || a == "-") {  // a file, or standard input or output
                 files = true;
+                EXPECT_EQ(lines[0].find(a + ": " + a + ":"), std::string::npos) << lines[0];
                 named = named || lines[0].find(a == "-" ? "- (standard" : a) != std::string::npos;
             }
         const bool about_the_command_line = lines[0].rfind("flitool: --", 0) == 0 ||
