@@ -191,7 +191,7 @@ TEST(Thumbnail, AnySizeKeeps4To3AndAFileThePlayerRefusesFails) {
         const char* says;
     } cases[] = {
         {{"thumbnail", cut.path(), out + "2", "256"}, "File too short"},
-        {{"thumbnail", dir.path() + "/none.fli", out + "2", "256"}, "Can't find file"},
+        {{"thumbnail", dir.path() + "/none.fli", out + "2", "256"}, "No such file or directory"},
         {{"thumbnail", fli.path(), out + "2", "0"}, "SIZE"},
         {{"thumbnail", fli.path(), out + "2", "12x"}, "SIZE"},
         {{"thumbnail", fli.path(), out + "2"}, "a size"},

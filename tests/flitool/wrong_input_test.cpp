@@ -8,6 +8,7 @@
 #include <map>
 #include <fstream>
 
+#include "flc_fixture.h"
 #include "fli_check.h"
 #include "fli_writer.h"
 #include "picture_fixtures.h"
@@ -84,6 +85,16 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
     write_bytes(d + "/bad.png", bad);
     write_any_rgb_png(d + "/tiny.png", std::vector<uint8_t>(3, 200), 1, 1);
     write_rgb_png(d + "/old/frame_0001.png", red);
+    write_rgb_png(d + "/my anim's.png", red);
+    write_text(d + "/clip.mp4", std::string("\0\0\0\x18"
+                                            "ftypisom",
+                                            12));
+    flc_fixture::File flc;
+    flc.width = 320;
+    flc.height = 200;
+    flc.frames = {{{CHUNK_BRUN, flc_fixture::brun(fli_writer::Bytes(SCREEN_BYTES, 1), 320, 200)}},
+                  {}};
+    write_bytes(d + "/clip.flc", flc.bytes());
 
     const std::vector<Case> cases = {
         {"no command", {}, "no command", "see flitool --help"},
@@ -197,11 +208,35 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
          {"info", "@/cut.fli"},
          "File too short",
          "keeps the frames it holds whole"},
-        {"frames, missing", {"frames", "@/none.fli", "@/out"}, "Can't find file", "check the name"},
+        {"frames, missing",
+         {"frames", "@/none.fli", "@/out"},
+         "No such file or directory",
+         "check the name"},
         {"frames, not FLI",
          {"frames", "@/good.png", "@/out"},
-         "Not correct type of file",
-         "flitool make OUT.fli"},
+         "Not correct type of file: it is a picture",
+         "make an FLI file of pictures with flitool make OUT.fli"},
+        {"frames, standard input",
+         {"frames", "-", "@/out"},
+         "not standard input",
+         "give the file's name (flitool info - reads standard input)"},
+        {"frames, FLC",
+         {"frames", "@/clip.flc", "@/out"},
+         "an FLC file, which karvelo does not play",
+         "make an FLI file of it with flitool convert"},
+        {"info, FLC",
+         {"info", "@/clip.flc"},
+         "an FLC file, which karvelo does not play",
+         "make an FLI file of it with flitool convert"},
+        {"info, a name the shell splits",
+         {"info", "@/my anim's.png"},
+         "flitool make OUT.fli '",
+         "/my anim'\\''s.png'"},
+        {"make, a video",
+         {"make", "@/out.fli", "@/clip.mp4"},
+         "PNG, JPEG or GIF",
+         "export its frames as PNG pictures with the program that made it, then give them to "
+         "flitool make"},
         {"frames, cut",
          {"frames", "@/cut.fli", "@/out"},
          "File too short",
@@ -282,10 +317,22 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
          {"thumbnail", "@/none.fli", "@/t.png", "64"},
          "none.fli",
          "check the name"},
-        {"thumbnail, not FLI",
+        {"thumbnail, missing, as info says it",
+         {"thumbnail", "@/none.fli", "@/t.png", "64"},
+         "No such file or directory",
+         "check the name"},
+        {"thumbnail, a picture",
          {"thumbnail", "@/good.png", "@/t.png", "64"},
-         "good.png",
+         "it is a picture",
+         "make an FLI file of pictures with flitool make OUT.fli"},
+        {"thumbnail, not FLI",
+         {"thumbnail", "@/text.png", "@/t.png", "64"},
+         "text.png",
          "thumbnails are made of FLI and FLC files"},
+        {"thumbnail, standard input",
+         {"thumbnail", "-", "@/t.png", "64"},
+         "not standard input",
+         "give the file's name (flitool info - reads standard input)"},
         {"thumbnail, cut",
          {"thumbnail", "@/cut.fli", "@/t.png", "64"},
          "cut.fli",

@@ -14,6 +14,7 @@
 #include "tool_error.h"
 #include "write/atomic_file.h"
 #include "write/png_writer.h"
+#include "write/standard_stream.h"
 
 const char* const FRAMES_HELP =
     "usage: flitool frames [--ring] [--force] FILE.fli OUTDIR\n"
@@ -71,27 +72,15 @@ void make_frame_folder(const std::filesystem::path& folder,
     }
 }
 
-// What to do with a file that is not an FLI: the command for what it is.
-std::string what_instead(const std::string& path) {
-    uint8_t head[8] = {};
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        if (std::fread(head, 1, sizeof head, f) != sizeof head) head[0] = 0;
-        std::fclose(f);
-    }
-    if (head[4] == 0x12 && head[5] == 0xAF)
-        return ": it is an FLC file; make an FLI file of it with flitool convert " + path +
-               " OUT.fli, then take its frames";
-    if (picture_kind(head, sizeof head))
-        return ": it is a picture; make an FLI file of pictures with flitool make OUT.fli " + path;
-    return " (an FLI file is wanted)";
-}
-
 class OpenAnimation {
   public:
     explicit OpenAnimation(const std::string& path) {
         const int16_t opened = open_animation(path.c_str(), &header);
-        if (opened == ST_BAD_TYPE)
-            throw ToolError(path + ": " + status_text(opened) + what_instead(path));
+        if (opened == ST_BAD_TYPE) {
+            const std::string instead = what_it_is_instead(path);
+            throw ToolError(path + ": " + status_text(opened) +
+                            (instead.empty() ? " (an FLI file is wanted)" : ": " + instead));
+        }
         if (opened < 0)
             throw ToolError(
                 path + ": " + status_text(opened) +
@@ -133,6 +122,8 @@ int command_frames(const Args& args) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
         throw ToolError(path + ": is a folder, not an FLI file");
+    refuse_standard_input(path, "frames");
+    check_readable(path);
 
     OpenAnimation animation(path);
     const std::vector<std::filesystem::path> old = old_frames(folder);

@@ -13,6 +13,7 @@
 #include "picture.h"
 #include "player.h"
 #include "read/flc_reader.h"
+#include "read/source_picture.h"
 #include "tool_error.h"
 #include "write/atomic_file.h"
 #include "write/output_guard.h"
@@ -68,8 +69,10 @@ FirstPicture first_fli_picture(const std::string& path) {
     if (opened < 0)
         throw ToolError(path + ": " + status_text(opened) +
                         (opened == ST_NOT_FOUND  ? "; check the name and the folder"
-                         : opened == ST_BAD_TYPE ? "; thumbnails are made of FLI and FLC files"
-                                                 : remake_way(path)));
+                         : opened != ST_BAD_TYPE ? remake_way(path)
+                         : what_it_is_instead(path).empty()
+                             ? "; thumbnails are made of FLI and FLC files"
+                             : ": " + what_it_is_instead(path)));
     const uint16_t handle = static_cast<uint16_t>(opened);
 
     Picture picture;
@@ -227,6 +230,8 @@ int command_thumbnail(const Args& args) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
         throw ToolError(path + ": is a directory; name an FLI or FLC file");
+    refuse_standard_input(path, "thumbnail");
+    check_readable(path);
     if (!is_standard_stream(operands[1])) check_thumbnail_output(operands[1], path);
 
     FirstPicture picture;
