@@ -2,6 +2,7 @@
 // that looks complete.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -414,6 +415,28 @@ TEST(WrongInput, HelpForTheToolAndEachCommand) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out.rfind("usage: flitool", 0), 0u) << run.out;
+    }
+}
+
+// Standard output that cannot be written is a failure of every command that writes to it,
+// told as one line.
+TEST(WrongInput, AStandardOutputThatCannotBeWrittenIsStatus1) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    testing_pc::TempDir dir;
+    write_bytes(dir.path() + "/good.fli", small_fli());
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"},
+             {"--version"},
+             {"make", "--help"},
+             {"info", dir.path() + "/good.fli"},
+             {"convert", dir.path() + "/good.fli", "-"},
+             {"thumbnail", dir.path() + "/good.fli", "-", "64"}}) {
+        SCOPED_TRACE(args[0]);
+        const ToolRun run = run_flitool_with_output(args, "/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err_lines(),
+                  (std::vector<std::string>{
+                      "flitool: standard output: cannot write it: No space left on device"}));
     }
 }
 
