@@ -418,6 +418,19 @@ TEST(WrongInput, HelpForTheToolAndEachCommand) {
     }
 }
 
+// The help says what the program takes, in the man page's words.
+TEST(WrongInput, TheHelpNamesWhatTheCommandsTake) {
+    for (const auto& [command, says] : std::vector<std::pair<std::string, std::string>>{
+             {"info", "usage: flitool info [--frames] FILE\n"},
+             {"frames", "usage: flitool frames [--ring] [--force] FILE DIR\n"},
+             {"frames", "without\n--ring, flitool make"},
+             {"make", "--quiet, -q"},
+             {"convert", "--quiet (-q)"}}) {
+        const ToolRun run = run_flitool({command, "--help"});
+        EXPECT_NE(run.out.find(says), std::string::npos) << command << ": " << says;
+    }
+}
+
 // Standard output that cannot be written is a failure of every command that writes to it,
 // told as one line.
 TEST(WrongInput, AStandardOutputThatCannotBeWrittenIsStatus1) {

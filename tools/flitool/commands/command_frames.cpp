@@ -17,17 +17,18 @@
 #include "write/standard_stream.h"
 
 const char* const FRAMES_HELP =
-    "usage: flitool frames [--ring] [--force] FILE.fli OUTDIR\n"
+    "usage: flitool frames [--ring] [--force] FILE DIR\n"
     "\n"
-    "Writes the frames of one pass (frames 1 to N) as 320x200 paletted PNG files named\n"
-    "frame_0001.png onward into OUTDIR (made if missing), so that flitool make OUTDIR/*.png\n"
-    "makes the same animation again, at the same speed (each file keeps it in a text chunk,\n"
-    "\"FLI speed\"). Frames are decoded exactly as the player decodes them, from the VGA\n"
-    "BIOS's mode 13h palette as karvelo starts from it; 6-bit colour values v are widened\n"
-    "to (v << 2) | (v >> 4).\n"
+    "Writes the frames of one pass (frames 1 to N) of the FLI file FILE as 320x200 paletted\n"
+    "PNG files named frame_0001.png onward into DIR (made if missing), so that, without\n"
+    "--ring, flitool make OUT.fli DIR/*.png makes the same animation again, at the same\n"
+    "speed (each file keeps it in a text chunk, \"FLI speed\"). Frames are decoded exactly\n"
+    "as the player decodes them, from the VGA BIOS's mode 13h palette as karvelo starts\n"
+    "from it; 6-bit colour values v are widened to (v << 2) | (v >> 4).\n"
     "\n"
     "  --ring    also write the ring frame, which leads back to frame 1, as frame N+1\n"
-    "  --force   first remove the frame_*.png files OUTDIR already holds (otherwise such a\n"
+    "            (flitool make would take it as one more picture)\n"
+    "  --force   first remove the frame_*.png files DIR already holds (otherwise such a\n"
     "            folder is refused, so that two animations never mix)\n";
 
 namespace {

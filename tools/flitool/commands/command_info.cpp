@@ -23,7 +23,7 @@
 #include "write/standard_stream.h"
 
 const char* const INFO_HELP =
-    "usage: flitool info [--frames] FILE.fli\n"
+    "usage: flitool info [--frames] FILE\n"
     "\n"
     "Prints the header's fields, the frames the player reads (the frames of a pass and the\n"
     "ring frame), their chunks by type with counts and bytes, the largest frame, and a\n"
