@@ -434,16 +434,16 @@ TEST(OddInputs, RefusalsNameTheFileAndTheCommandToUse) {
          "--fill and --stretch cannot both be given"},
         {{"make", d + "/out.fli", d + "/a.flc"},
          d +
-             "/a.flc: an FLC animation, not a picture; make an FLI file of it with flitool "
-             "convert " +
+             "/a.flc: not a picture: an FLC file, which karvelo does not play; make an FLI file "
+             "of it with flitool convert " +
              d + "/a.flc OUT.fli"},
         {{"convert", d + "/a.gif", d + "/out.fli"},
          d + "/a.gif: a GIF picture, not an FLC or FLI file; make an FLI file of pictures with "
              "flitool make"},
         {{"frames", d + "/a.flc", d + "/out"},
-         "it is an FLC file; make an FLI file of it with "
+         "it is an FLC file, which karvelo does not play; make an FLI file of it with "
          "flitool convert " +
-             d + "/a.flc"},
+             d + "/a.flc OUT.fli"},
         {{"frames", d + "/a.png", d + "/out"}, "it is a picture; make an FLI file of pictures"},
         {{"info", d + "/a.png"}, d + "/a.png: a PNG picture, not an FLI file; make an FLI file"},
         {{"info", d + "/deep.flc"},

@@ -35,7 +35,7 @@ std::vector<std::string> ToolRun::err_lines() const {
 namespace {
 
 ToolRun run(const std::vector<std::string>& args, bool terminal,
-            const std::string& input = "/dev/null") {
+            const std::string& input = "/dev/null", const std::string& output = "") {
     std::vector<std::string> storage = {FLITOOL_BINARY};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -49,7 +49,8 @@ ToolRun run(const std::vector<std::string>& args, bool terminal,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(
+        &actions, 1, output.empty() ? out_path.c_str() : output.c_str(), O_WRONLY | O_CREAT, 0600);
     int terminal_fd = -1;
     if (terminal) {
         terminal_fd = posix_openpt(O_RDWR | O_NOCTTY);
@@ -100,4 +101,8 @@ ToolRun run_flitool_on_terminal(const std::vector<std::string>& args) {
 
 ToolRun run_flitool_with_input(const std::vector<std::string>& args, const std::string& input) {
     return run(args, false, input);
+}
+
+ToolRun run_flitool_with_output(const std::vector<std::string>& args, const std::string& output) {
+    return run(args, false, "/dev/null", output);
 }

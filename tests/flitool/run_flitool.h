@@ -21,4 +21,8 @@ ToolRun run_flitool_on_terminal(const std::vector<std::string>& args);
 // The same with standard input read from the file `input`.
 ToolRun run_flitool_with_input(const std::vector<std::string>& args, const std::string& input);
 
+// The same with standard output written to the file `output` (such as /dev/full); `out` is
+// then empty.
+ToolRun run_flitool_with_output(const std::vector<std::string>& args, const std::string& output);
+
 #endif

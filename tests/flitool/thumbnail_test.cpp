@@ -191,7 +191,7 @@ TEST(Thumbnail, AnySizeKeeps4To3AndAFileThePlayerRefusesFails) {
         const char* says;
     } cases[] = {
         {{"thumbnail", cut.path(), out + "2", "256"}, "File too short"},
-        {{"thumbnail", dir.path() + "/none.fli", out + "2", "256"}, "Can't find file"},
+        {{"thumbnail", dir.path() + "/none.fli", out + "2", "256"}, "No such file or directory"},
         {{"thumbnail", fli.path(), out + "2", "0"}, "SIZE"},
         {{"thumbnail", fli.path(), out + "2", "12x"}, "SIZE"},
         {{"thumbnail", fli.path(), out + "2"}, "a size"},
@@ -206,13 +206,14 @@ TEST(Thumbnail, AnySizeKeeps4To3AndAFileThePlayerRefusesFails) {
 }
 
 // A file manager such as tumbler makes the output file, keeps it open and reads the picture
-// back through it: an output that exists is written in place, whatever it held, and keeps its
-// permissions. A new one appears whole under its name, with no temporary file left.
+// back through it: an output that exists, empty or a thumbnail made before, is written in
+// place and keeps its permissions. A new one appears whole under its name, with no temporary
+// file left.
 TEST(Thumbnail, WritesAnOutputThatExistsInPlaceAndANewOneWhole) {
     testing_pc::TempFile fli(board_animation());
     testing_pc::TempDir dir;
     const std::string held = dir.path() + "/held.png";
-    std::ofstream(held) << std::string(100000, 'x');
+    std::ofstream{held};
     ASSERT_EQ(chmod(held.c_str(), 0640), 0);
     std::ifstream reader(held, std::ios::binary);
     struct stat before {};
@@ -229,6 +230,11 @@ TEST(Thumbnail, WritesAnOutputThatExistsInPlaceAndANewOneWhole) {
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(static_cast<size_t>(after.st_size), seen.size());
     EXPECT_EQ(read_png(held).width, 128);
+    // Made again over the one before.
+    ASSERT_EQ(run_flitool({"thumbnail", fli.path(), held, "96"}).status, 0);
+    ASSERT_EQ(stat(held.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(read_png(held).width, 96);
 
     const std::string fresh = dir.path() + "/fresh.png";
     ASSERT_EQ(run_flitool({"thumbnail", fli.path(), fresh, "64"}).status, 0);
@@ -246,7 +252,7 @@ TEST(Thumbnail, WritesAnOutputThatExistsInPlaceAndANewOneWhole) {
     EXPECT_EQ(to_pipe.status, 1);
     testing_pc::TempFile cut(fli_writer::cut(board_animation(), 200));
     EXPECT_EQ(run_flitool({"thumbnail", cut.path(), held, "64"}).status, 1);
-    EXPECT_EQ(read_png(held).width, 128);
+    EXPECT_EQ(read_png(held).width, 96);
 }
 
 // An FLC picture of another size than the screen's keeps its own proportions, SIZE pixels on

@@ -2,12 +2,14 @@
 // that looks complete.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <fstream>
 
+#include "flc_fixture.h"
 #include "fli_check.h"
 #include "fli_writer.h"
 #include "picture_fixtures.h"
@@ -84,6 +86,16 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
     write_bytes(d + "/bad.png", bad);
     write_any_rgb_png(d + "/tiny.png", std::vector<uint8_t>(3, 200), 1, 1);
     write_rgb_png(d + "/old/frame_0001.png", red);
+    write_rgb_png(d + "/my anim's.png", red);
+    write_text(d + "/clip.mp4", std::string("\0\0\0\x18"
+                                            "ftypisom",
+                                            12));
+    flc_fixture::File flc;
+    flc.width = 320;
+    flc.height = 200;
+    flc.frames = {{{CHUNK_BRUN, flc_fixture::brun(fli_writer::Bytes(SCREEN_BYTES, 1), 320, 200)}},
+                  {}};
+    write_bytes(d + "/clip.flc", flc.bytes());
 
     const std::vector<Case> cases = {
         {"no command", {}, "no command", "see flitool --help"},
@@ -159,6 +171,10 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
          "not a regular file",
          "name a new file"},
         {"convert, missing", {"convert", "@/none.flc", "@/out.fli"}, "none.flc", "check the name"},
+        {"convert, missing, to standard output",
+         {"convert", "@/none.flc", "-"},
+         "No such file or directory",
+         "check the name"},
         {"convert, not FLC",
          {"convert", "@/good.png", "@/out.fli"},
          "not an FLC or FLI",
@@ -193,11 +209,35 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
          {"info", "@/cut.fli"},
          "File too short",
          "keeps the frames it holds whole"},
-        {"frames, missing", {"frames", "@/none.fli", "@/out"}, "Can't find file", "check the name"},
+        {"frames, missing",
+         {"frames", "@/none.fli", "@/out"},
+         "No such file or directory",
+         "check the name"},
         {"frames, not FLI",
          {"frames", "@/good.png", "@/out"},
-         "Not correct type of file",
-         "flitool make OUT.fli"},
+         "Not correct type of file: it is a picture",
+         "make an FLI file of pictures with flitool make OUT.fli"},
+        {"frames, standard input",
+         {"frames", "-", "@/out"},
+         "not standard input",
+         "give the file's name (flitool info - reads standard input)"},
+        {"frames, FLC",
+         {"frames", "@/clip.flc", "@/out"},
+         "an FLC file, which karvelo does not play",
+         "make an FLI file of it with flitool convert"},
+        {"info, FLC",
+         {"info", "@/clip.flc"},
+         "an FLC file, which karvelo does not play",
+         "make an FLI file of it with flitool convert"},
+        {"info, a name the shell splits",
+         {"info", "@/my anim's.png"},
+         "flitool make OUT.fli '",
+         "/my anim'\\''s.png'"},
+        {"make, a video",
+         {"make", "@/out.fli", "@/clip.mp4"},
+         "PNG, JPEG or GIF",
+         "export its frames as PNG pictures with the program that made it, then give them to "
+         "flitool make"},
         {"frames, cut",
          {"frames", "@/cut.fli", "@/out"},
          "File too short",
@@ -278,10 +318,22 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
          {"thumbnail", "@/none.fli", "@/t.png", "64"},
          "none.fli",
          "check the name"},
-        {"thumbnail, not FLI",
+        {"thumbnail, missing, as info says it",
+         {"thumbnail", "@/none.fli", "@/t.png", "64"},
+         "No such file or directory",
+         "check the name"},
+        {"thumbnail, a picture",
          {"thumbnail", "@/good.png", "@/t.png", "64"},
-         "good.png",
+         "it is a picture",
+         "make an FLI file of pictures with flitool make OUT.fli"},
+        {"thumbnail, not FLI",
+         {"thumbnail", "@/text.png", "@/t.png", "64"},
+         "text.png",
          "thumbnails are made of FLI and FLC files"},
+        {"thumbnail, standard input",
+         {"thumbnail", "-", "@/t.png", "64"},
+         "not standard input",
+         "give the file's name (flitool info - reads standard input)"},
         {"thumbnail, cut",
          {"thumbnail", "@/cut.fli", "@/t.png", "64"},
          "cut.fli",
@@ -295,6 +347,14 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
          "is a directory",
          "name an FLI or FLC file"},
         {"thumbnail, no file", {"thumbnail"}, "takes a file", "see flitool thumbnail --help"},
+        {"thumbnail, over its file",
+         {"thumbnail", "@/good.fli", "@/good.fli", "64"},
+         "the thumbnail is made of",
+         "name a new output file"},
+        {"thumbnail, over a file not a PNG",
+         {"thumbnail", "@/good.fli", "@/a_file", "64"},
+         "not a PNG file",
+         "name a new output file"},
         {"demo, no file", {"demo"}, "one output file", "see flitool demo --help"},
         {"demo, folder missing",
          {"demo", "@/no/demo.fli"},
@@ -314,11 +374,12 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
         EXPECT_EQ(lines[0].rfind("flitool: ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(c.way), std::string::npos) << lines[0];
-        // A refusal about files names the one it is about.
+        // A refusal about files names the one it is about, once.
         bool files = false, named = false;
         for (const std::string& a : args)
             if (a.rfind(d, 0) == 0 || a == "-") {  // a file, or standard input or output
                 files = true;
+                EXPECT_EQ(lines[0].find(a + ": " + a + ":"), std::string::npos) << lines[0];
                 named = named || lines[0].find(a == "-" ? "- (standard" : a) != std::string::npos;
             }
         const bool about_the_command_line = lines[0].rfind("flitool: --", 0) == 0 ||
@@ -354,6 +415,41 @@ TEST(WrongInput, HelpForTheToolAndEachCommand) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out.rfind("usage: flitool", 0), 0u) << run.out;
+    }
+}
+
+// The help says what the program takes, in the man page's words.
+TEST(WrongInput, TheHelpNamesWhatTheCommandsTake) {
+    for (const auto& [command, says] : std::vector<std::pair<std::string, std::string>>{
+             {"info", "usage: flitool info [--frames] FILE\n"},
+             {"frames", "usage: flitool frames [--ring] [--force] FILE DIR\n"},
+             {"frames", "without\n--ring, flitool make"},
+             {"make", "--quiet, -q"},
+             {"convert", "--quiet (-q)"}}) {
+        const ToolRun run = run_flitool({command, "--help"});
+        EXPECT_NE(run.out.find(says), std::string::npos) << command << ": " << says;
+    }
+}
+
+// Standard output that cannot be written is a failure of every command that writes to it,
+// told as one line.
+TEST(WrongInput, AStandardOutputThatCannotBeWrittenIsStatus1) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    testing_pc::TempDir dir;
+    write_bytes(dir.path() + "/good.fli", small_fli());
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"},
+             {"--version"},
+             {"make", "--help"},
+             {"info", dir.path() + "/good.fli"},
+             {"convert", dir.path() + "/good.fli", "-"},
+             {"thumbnail", dir.path() + "/good.fli", "-", "64"}}) {
+        SCOPED_TRACE(args[0]);
+        const ToolRun run = run_flitool_with_output(args, "/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err_lines(),
+                  (std::vector<std::string>{
+                      "flitool: standard output: cannot write it: No space left on device"}));
     }
 }
 

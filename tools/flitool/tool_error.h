@@ -26,9 +26,22 @@ inline std::string reason_and_way(int error, bool writing = false) {
     return text;
 }
 
+// `word` as a POSIX shell reads it back: as it is when it holds nothing the shell reads
+// otherwise, else in single quotes (a quote itself as '\'').
+inline std::string shell_word(const std::string& word) {
+    bool plain = !word.empty();
+    for (char c : word)
+        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || std::strchr("_./:@%+=,-", c) != nullptr);
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // What to do with a file that is damaged or cut short.
 inline std::string remake_way(const std::string& path) {
-    return "; flitool convert " + path +
+    return "; flitool convert " + shell_word(path) +
            " OUT.fli keeps the frames it holds whole, or make it again from its pictures";
 }
 

@@ -29,8 +29,9 @@ const char* const CONVERT_HELP =
     "read when its chunks are whole; a file cut inside a frame gives the whole frames\n"
     "before it. IN may be - for standard input, OUT.fli - for standard output.\n"
     "\n"
-    "  --speed N, --fps N, --delay MS, --clock C, --fill, --stretch, --force, --quiet\n"
-    "  --colors N, --palette FILE, --dither METHOD, --filter NAME, --background COLOR\n"
+    "  --speed N, --fps N, --delay MS, --clock C, --fill, --stretch, --force\n"
+    "  --quiet (-q), --colors N, --palette FILE, --dither METHOD, --filter NAME\n"
+    "  --background COLOR\n"
     "              as for flitool make\n";
 
 namespace {

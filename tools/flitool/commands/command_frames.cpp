@@ -14,19 +14,21 @@
 #include "tool_error.h"
 #include "write/atomic_file.h"
 #include "write/png_writer.h"
+#include "write/standard_stream.h"
 
 const char* const FRAMES_HELP =
-    "usage: flitool frames [--ring] [--force] FILE.fli OUTDIR\n"
+    "usage: flitool frames [--ring] [--force] FILE DIR\n"
     "\n"
-    "Writes the frames of one pass (frames 1 to N) as 320x200 paletted PNG files named\n"
-    "frame_0001.png onward into OUTDIR (made if missing), so that flitool make OUTDIR/*.png\n"
-    "makes the same animation again, at the same speed (each file keeps it in a text chunk,\n"
-    "\"FLI speed\"). Frames are decoded exactly as the player decodes them, from the VGA\n"
-    "BIOS's mode 13h palette as karvelo starts from it; 6-bit colour values v are widened\n"
-    "to (v << 2) | (v >> 4).\n"
+    "Writes the frames of one pass (frames 1 to N) of the FLI file FILE as 320x200 paletted\n"
+    "PNG files named frame_0001.png onward into DIR (made if missing), so that, without\n"
+    "--ring, flitool make OUT.fli DIR/*.png makes the same animation again, at the same\n"
+    "speed (each file keeps it in a text chunk, \"FLI speed\"). Frames are decoded exactly\n"
+    "as the player decodes them, from the VGA BIOS's mode 13h palette as karvelo starts\n"
+    "from it; 6-bit colour values v are widened to (v << 2) | (v >> 4).\n"
     "\n"
     "  --ring    also write the ring frame, which leads back to frame 1, as frame N+1\n"
-    "  --force   first remove the frame_*.png files OUTDIR already holds (otherwise such a\n"
+    "            (flitool make would take it as one more picture)\n"
+    "  --force   first remove the frame_*.png files DIR already holds (otherwise such a\n"
     "            folder is refused, so that two animations never mix)\n";
 
 namespace {
@@ -71,27 +73,15 @@ void make_frame_folder(const std::filesystem::path& folder,
     }
 }
 
-// What to do with a file that is not an FLI: the command for what it is.
-std::string what_instead(const std::string& path) {
-    uint8_t head[8] = {};
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        if (std::fread(head, 1, sizeof head, f) != sizeof head) head[0] = 0;
-        std::fclose(f);
-    }
-    if (head[4] == 0x12 && head[5] == 0xAF)
-        return ": it is an FLC file; make an FLI file of it with flitool convert " + path +
-               " OUT.fli, then take its frames";
-    if (picture_kind(head, sizeof head))
-        return ": it is a picture; make an FLI file of pictures with flitool make OUT.fli " + path;
-    return " (an FLI file is wanted)";
-}
-
 class OpenAnimation {
   public:
     explicit OpenAnimation(const std::string& path) {
         const int16_t opened = open_animation(path.c_str(), &header);
-        if (opened == ST_BAD_TYPE)
-            throw ToolError(path + ": " + status_text(opened) + what_instead(path));
+        if (opened == ST_BAD_TYPE) {
+            const std::string instead = what_it_is_instead(path);
+            throw ToolError(path + ": " + status_text(opened) +
+                            (instead.empty() ? " (an FLI file is wanted)" : ": " + instead));
+        }
         if (opened < 0)
             throw ToolError(
                 path + ": " + status_text(opened) +
@@ -133,6 +123,8 @@ int command_frames(const Args& args) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
         throw ToolError(path + ": is a folder, not an FLI file");
+    refuse_standard_input(path, "frames");
+    check_readable(path);
 
     OpenAnimation animation(path);
     const std::vector<std::filesystem::path> old = old_frames(folder);

@@ -23,7 +23,7 @@
 #include "write/standard_stream.h"
 
 const char* const INFO_HELP =
-    "usage: flitool info [--frames] FILE.fli\n"
+    "usage: flitool info [--frames] FILE\n"
     "\n"
     "Prints the header's fields, the frames the player reads (the frames of a pass and the\n"
     "ring frame), their chunks by type with counts and bytes, the largest frame, and a\n"
@@ -279,10 +279,7 @@ void describe_flc(const std::string& path, const std::vector<uint8_t>& bytes) {
                     stopped.c_str(), reader.frames_read(), reader.frames_read() == 1 ? "" : "s");
     else if (!stopped.empty())
         std::printf("  damaged: %s; there is nothing to convert\n", stopped.c_str());
-    throw ToolError(path +
-                    ": an FLC file, which karvelo does not play; make an FLI file of it "
-                    "with flitool convert " +
-                    path + " OUT.fli");
+    throw ToolError(path + ": " + flc_way(path));
 }
 
 // The options and the one file: its name, or - for standard input.
@@ -335,10 +332,7 @@ AnimHeader read_info_header(const std::string& path, InfoInput& input) {
     in.read(reinterpret_cast<char*>(raw), sizeof raw);
     const std::streamsize got = in.gcount();
     if (const char* picture = picture_kind(raw, static_cast<size_t>(got)))
-        throw ToolError(path + ": " + picture +
-                        ", not an FLI file; make an FLI file of pictures with flitool make "
-                        "OUT.fli " +
-                        path);
+        throw ToolError(path + ": " + picture + ", not an FLI file; " + pictures_way(path));
     if (got < ANIM_HEADER_SIZE)
         throw ToolError(path +
                         ": not an FLI file, shorter than its 128-byte header (the player "

@@ -43,7 +43,7 @@ const char* const MAKE_HELP =
     "  --clock C   karvelo (its step of 13.95 ms, the default) or nominal (1/70 s, the\n"
     "              format's own, for other FLI players)\n"
     "  --sort S    numbers (frame2 before frame10) or given (the default: as given)\n"
-    "  --quiet     no warnings and no progress\n"
+    "  --quiet, -q no warnings and no progress\n"
     "  --fill      fill the screen and crop what overhangs, instead of black bars\n"
     "  --stretch   fill the screen with the whole picture, whatever its shape\n"
     "  --colors N  at most N colours in the whole file (2 to 256), one palette for all\n"

@@ -13,8 +13,10 @@
 #include "picture.h"
 #include "player.h"
 #include "read/flc_reader.h"
+#include "read/source_picture.h"
 #include "tool_error.h"
 #include "write/atomic_file.h"
+#include "write/output_guard.h"
 #include "write/png_writer.h"
 #include "write/standard_stream.h"
 
@@ -26,9 +28,10 @@ const char* const THUMBNAIL_HELP =
     "screen as a 4:3 display shows it, colours starting from the VGA BIOS's mode 13h\n"
     "palette as in karvelo. Of an FLC file, as flitool convert reads it: a 320x200 one the\n"
     "same way, any other size in its own proportions, SIZE pixels on its longer side. Each\n"
-    "pixel is the average of the picture's area under it. An OUT.png that exists is\n"
-    "written in place, so that a program holding it open reads the picture; a new one\n"
-    "appears only once it is whole; - is standard output. File managers run this through\n"
+    "pixel is the average of the picture's area under it. An OUT.png that exists, empty\n"
+    "or a PNG file, is written in place, so that a program holding it open reads the\n"
+    "picture; any other file, and FILE itself, is refused. A new one appears only once it\n"
+    "is whole; - is standard output. File managers run this through\n"
     "the thumbnailer karvelo installs (share/thumbnailers/karvelo.thumbnailer), with SIZE\n"
     "from 1 to 4096.\n";
 
@@ -66,8 +69,10 @@ FirstPicture first_fli_picture(const std::string& path) {
     if (opened < 0)
         throw ToolError(path + ": " + status_text(opened) +
                         (opened == ST_NOT_FOUND  ? "; check the name and the folder"
-                         : opened == ST_BAD_TYPE ? "; thumbnails are made of FLI and FLC files"
-                                                 : remake_way(path)));
+                         : opened != ST_BAD_TYPE ? remake_way(path)
+                         : what_it_is_instead(path).empty()
+                             ? "; thumbnails are made of FLI and FLC files"
+                             : ": " + what_it_is_instead(path)));
     const uint16_t handle = static_cast<uint16_t>(opened);
 
     Picture picture;
@@ -225,6 +230,9 @@ int command_thumbnail(const Args& args) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
         throw ToolError(path + ": is a directory; name an FLI or FLC file");
+    refuse_standard_input(path, "thumbnail");
+    check_readable(path);
+    if (!is_standard_stream(operands[1])) check_thumbnail_output(operands[1], path);
 
     FirstPicture picture;
     if (!first_flc_picture(path, &picture)) picture = first_fli_picture(path);

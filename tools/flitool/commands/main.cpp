@@ -1,6 +1,7 @@
 // flitool: makes, inspects and exports FLI files for karvelo, and makes its demo.
 #include <malloc.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -80,7 +81,14 @@ int main(int argc, char** argv) {
     // would add up to far more memory than the ones being read.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     try {
-        return run(argc, argv);
+        const int status = run(argc, argv);
+        // What is still buffered for standard output, and whether all of it got there: a
+        // summary or help that did not is a failure too.
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw ToolError(std::string("standard output: cannot write it: ") +
+                            (errno != 0 ? std::strerror(errno) : "a write failed"));
+        return status;
     } catch (const ToolError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "flitool: %s\n", e.what());

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,33 @@ const char* picture_kind(const uint8_t* head, size_t size) {
     if (size >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
         return "a GIF picture";
     return nullptr;
+}
+
+std::string flc_way(const std::string& path) {
+    return "an FLC file, which karvelo does not play; make an FLI file of it with flitool "
+           "convert " +
+           shell_word(path) + " OUT.fli";
+}
+
+std::string pictures_way(const std::string& path) {
+    return "make an FLI file of pictures with flitool make OUT.fli " + shell_word(path);
+}
+
+std::string what_it_is_instead(const std::string& path) {
+    uint8_t head[8] = {};
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        if (std::fread(head, 1, sizeof head, f) != sizeof head) head[0] = head[4] = 0;
+        std::fclose(f);
+    }
+    if (head[4] == 0x12 && head[5] == 0xAF) return "it is " + flc_way(path);
+    if (picture_kind(head, sizeof head)) return "it is a picture; " + pictures_way(path);
+    return "";
+}
+
+void check_readable(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) throw ToolError(path + ": " + reason_and_way(errno));
+    std::fclose(f);
 }
 
 std::vector<uint8_t> read_file_bytes(const std::string& path) {
@@ -113,21 +141,21 @@ void read_pictures(const std::string& path, const PictureSink& sink, ReadNotes* 
         else if (starts_with(bytes, "GIF87a", 6) || starts_with(bytes, "GIF89a", 6))
             decode_gif(bytes.data(), bytes.size(), sink, notes, options);
         else if (bytes.size() >= 6 && bytes[4] == 0x12 && bytes[5] == 0xAF)
-            throw ToolError(
-                "an FLC animation, not a picture; make an FLI file of it with "
-                "flitool convert " +
-                path + " OUT.fli");
+            throw ToolError("not a picture: " + flc_way(path));
         else if (bytes.size() >= 6 && bytes[4] == 0x11 && bytes[5] == 0xAF)
             throw ToolError(
                 "an FLI animation, not a picture; to make it again use flitool "
                 "convert " +
-                path +
+                shell_word(path) +
                 " OUT.fli, or flitool frames to get its "
                 "pictures");
         else if (bytes.empty())
             throw ToolError("an empty file, not a picture; check that it was saved whole");
         else
-            throw ToolError("not a picture flitool reads (PNG, JPEG or GIF); save it as PNG first");
+            throw ToolError(
+                "not a picture flitool reads (PNG, JPEG or GIF); save it as PNG first, or, of a "
+                "video, export its frames as PNG pictures with the program that made it, then "
+                "give them to flitool make");
     } catch (const ToolError& e) {
         throw ToolError(path + ": " + e.what());
     }

@@ -72,6 +72,19 @@ using PictureSink = std::function<void(SourcePicture&&)>;
 // bytes, or null: for telling a user who gave a picture where an animation is wanted.
 const char* picture_kind(const uint8_t* head, size_t size);
 
+// The ways on for a file that is not an FLI file: an FLC file's (flitool convert) and a
+// picture's (flitool make), each naming `path` as a shell reads it.
+std::string flc_way(const std::string& path);
+std::string pictures_way(const std::string& path);
+
+// What a file that is not an FLI file is, with its way on ("it is a picture; ..."), read
+// from its first bytes; empty when it is neither a picture nor an FLC file.
+std::string what_it_is_instead(const std::string& path);
+
+// Throws ToolError naming `path`, with the system's reason and a way on, when it cannot be
+// opened for reading.
+void check_readable(const std::string& path);
+
 // A whole file's bytes; "-" is standard input. Throws ToolError naming `path`.
 std::vector<uint8_t> read_file_bytes(const std::string& path);
 

@@ -26,6 +26,15 @@ bool is_fli_file(const std::string& path) {
     return read && get_le16(head + 4) == FLI_MAGIC;
 }
 
+bool is_png_file(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    uint8_t head[8] = {};
+    const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    return read && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
 }  // namespace
 
 void check_output(const std::string& out, const std::vector<std::string>& inputs, bool force,
@@ -54,4 +63,19 @@ void check_output(const std::string& out, const std::vector<std::string>& inputs
         throw ToolError(out +
                         ": exists and is not an FLI file; choose another name (or add --force "
                         "to replace it)");
+}
+
+void check_thumbnail_output(const std::string& out, const std::string& input) {
+    struct stat target;
+    if (stat(out.c_str(), &target) != 0) return;  // a new name
+    struct stat source;
+    if (stat(input.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
+        source.st_ino == target.st_ino)
+        throw ToolError(out +
+                        ": is the file the thumbnail is made of; name a new output file (see "
+                        "flitool thumbnail --help)");
+    if (S_ISREG(target.st_mode) && target.st_size > 0 && !is_png_file(out))
+        throw ToolError(out +
+                        ": exists and is not a PNG file; name a new output file, an empty one "
+                        "or a PNG file to replace");
 }

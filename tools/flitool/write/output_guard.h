@@ -11,4 +11,8 @@
 void check_output(const std::string& out, const std::vector<std::string>& inputs, bool force,
                   const std::string& command);
 
+// What thumbnail may write to: never its input, and of files that exist only an empty one (a
+// file manager's, made for the picture) or a PNG file (a thumbnail made again).
+void check_thumbnail_output(const std::string& out, const std::string& input);
+
 #endif

@@ -33,3 +33,10 @@ void write_standard_output(const std::vector<uint8_t>& bytes) {
         std::fflush(stdout) != 0)
         throw ToolError(std::string("standard output: cannot write it: ") + std::strerror(errno));
 }
+
+void refuse_standard_input(const std::string& name, const std::string& command) {
+    if (is_standard_stream(name))
+        throw ToolError("- (standard input): flitool " + command +
+                        " reads a file by its name, not standard input; give the file's name "
+                        "(flitool info - reads standard input)");
+}
