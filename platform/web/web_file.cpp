@@ -8,7 +8,7 @@
 // same results: a handle above 0 or 0, byte totals, a position or -1.
 #include <map>
 
-#include "dos_file.h"
+#include "platform.h"
 #include "web_page.h"
 
 namespace {
