@@ -9,9 +9,11 @@
 // a GIF and a lossless VP9 video (fixtures/speed5.png, .gif, .webm) and, with --old, an older
 // build of the page.
 //
-//   node bench/web.mjs BUILD [SECONDS [PART]] [--old OLD_BUILD]
+//   node bench/web.mjs BUILD [SECONDS [PART [WHICH]]] [--old OLD_BUILD]
 //                                    BUILD: the web build (its web/ and fixtures/); PART:
-//                                    page, element or cost, for only those figures
+//                                    page, element or cost, for only those figures; WHICH,
+//                                    of the cost part: navigation, slow, four, twelve or lazy
+//                                    (comma-separated), for only those
 //
 // The cost part (bench/web_cost.mjs) is in chromium and Firefox: navigation to the first
 // picture, a 73 MB file on a 20 MB/s link, four players of it and after they are removed,
@@ -37,6 +39,7 @@ const oldBuild = oldAt >= 0 ? resolve(argv.splice(oldAt, 2)[1]) : null;
 const build = resolve(argv[0] || 'build-web');
 const seconds = Number(argv[1] || 10);
 const part = argv[2] || 'all';
+const which = argv[3] ? argv[3].split(',') : null;
 const STILL_TARGET = 0.5;  // % of a core, renderer and GPU process
 const VIDEO_RATIO_TARGET = 0.6;
 const EXTRA_WAKEUPS_TARGET = 10;  // a second, beyond the frames shown
@@ -329,7 +332,7 @@ try {
         await pageFigures(site.url);
     }
     if (part === 'all' || part === 'element') await elementFigures(site.url);
-    if (part === 'all' || part === 'cost') await costFigures({ site, peers, fixtures, seconds });
+    if (part === 'all' || part === 'cost') await costFigures({ site, peers, fixtures, seconds, which });
 } finally {
     site.server.close();
     rmSync(peers, { recursive: true, force: true });

@@ -231,7 +231,8 @@ async function firstPicture(open, url, loads) {
     return times;
 }
 
-export async function costFigures({ site, peers, fixtures, seconds, loads = 7 }) {
+export async function costFigures({ site, peers, fixtures, seconds, loads = 7, which = null }) {
+    const wanted = (name) => !which || which.includes(name);
     const names = Object.keys(BROWSERS).filter((n) => n !== 'Firefox' || findFirefox());
     const base = `${site.url}peers/`;
     // The pages, each with its first-picture hook.
@@ -261,23 +262,27 @@ export async function costFigures({ site, peers, fixtures, seconds, loads = 7 })
     for (const name of names) {
         const open = BROWSERS[name];
         // Navigation, cold.
-        const t = {};
-        for (const kind of ['player', 'gif', 'video']) t[kind] = await firstPicture(open, `${base}first-${kind}.html`, loads);
-        const limit = name === 'chromium' ? 1 : 1.1;
-        const [p, g, v] = [median(t.player), median(t.gif), median(t.video)];
-        console.log(`${name}: navigation to first picture, cold, 640x480 in 1280x720: player ${p.toFixed(0)} ms ` +
-            `(${Math.min(...t.player).toFixed(0)}-${Math.max(...t.player).toFixed(0)}), GIF ${g.toFixed(0)} ms, VP9 video ` +
-            `${v.toFixed(0)} ms, median of ${loads}${judge(p <= limit * g, `at most ${limit === 1 ? '' : `${limit}x `}the GIF's`)}`);
+        if (wanted('navigation')) {
+            const t = {};
+            for (const kind of ['player', 'gif', 'video']) t[kind] = await firstPicture(open, `${base}first-${kind}.html`, loads);
+            const limit = name === 'chromium' ? 1 : 1.1;
+            const [p, g, v] = [median(t.player), median(t.gif), median(t.video)];
+            console.log(`${name}: navigation to first picture, cold, 640x480 in 1280x720: player ${p.toFixed(0)} ms ` +
+                `(${Math.min(...t.player).toFixed(0)}-${Math.max(...t.player).toFixed(0)}), GIF ${g.toFixed(0)} ms, VP9 video ` +
+                `${v.toFixed(0)} ms, median of ${loads}${judge(p <= limit * g, `at most ${limit === 1 ? '' : `${limit}x `}the GIF's`)}`);
+        }
 
         // A 73 MB file at 20 MB/s.
-        const slow = { player: await firstPicture(open, `${base}slow-player.html`, 3), gif: await firstPicture(open, `${base}slow-gif.html`, 3) };
-        const sp = median(slow.player);
-        console.log(`${name}: a ${(readFileSync(join(fixtures, 'big.fli')).length / MB).toFixed(0)} MB file at 20 MB/s, navigation ` +
-            `to first picture: player ${sp.toFixed(0)} ms, a GIF of its first frames ${median(slow.gif).toFixed(0)} ms, median of 3` +
-            judge(sp <= 300, 'within 300 ms'));
+        if (wanted('slow')) {
+            const slow = { player: await firstPicture(open, `${base}slow-player.html`, 3), gif: await firstPicture(open, `${base}slow-gif.html`, 3) };
+            const sp = median(slow.player);
+            console.log(`${name}: a ${(readFileSync(join(fixtures, 'big.fli')).length / MB).toFixed(0)} MB file at 20 MB/s, navigation ` +
+                `to first picture: player ${sp.toFixed(0)} ms, a GIF of its first frames ${median(slow.gif).toFixed(0)} ms, median of 3` +
+                judge(sp <= 300, 'within 300 ms'));
+        }
 
         // Four players of the one large file, and after they are removed.
-        {
+        if (wanted('four')) {
             const b = await open(1280, 720);
             try {
                 await b.goto(`${base}empty.html`);
@@ -307,20 +312,21 @@ export async function costFigures({ site, peers, fixtures, seconds, loads = 7 })
         }
 
         // Twelve in view, 320x240 each.
-        const twelve = {};
-        for (const kind of ['player', 'scaled', 'gif', 'video']) {
-            const b = await open(1280, 720);
-            try {
-                await b.goto(`${base}twelve-${kind}.html`);
-                await sleep(4000);
-                const u0 = usage(b.pid);
-                const start = performance.now();
-                await sleep(seconds * 1000);
-                const u1 = usage(b.pid);
-                twelve[kind] = { cpu: (100 * (u1.cpu - u0.cpu)) / ((performance.now() - start) / 1000), memory: u1.memory };
-            } finally {
-                await b.close();
-            }
+        if (wanted('twelve')) {
+            const twelve = {};
+            for (const kind of ['player', 'scaled', 'gif', 'video']) {
+                const b = await open(1280, 720);
+                try {
+                    await b.goto(`${base}twelve-${kind}.html`);
+                    await sleep(4000);
+                    const u0 = usage(b.pid);
+                    const start = performance.now();
+                    await sleep(seconds * 1000);
+                    const u1 = usage(b.pid);
+                    twelve[kind] = { cpu: (100 * (u1.cpu - u0.cpu)) / ((performance.now() - start) / 1000), memory: u1.memory };
+                } finally {
+                    await b.close();
+                }
         }
         const [tp, tg, tv] = [twelve.player, twelve.gif, twelve.video];
         console.log(`${name}: twelve in view (4 x speed5, 4 x the demo, 4 x the large file), ${seconds} s, whole browser: ` +
@@ -328,9 +334,10 @@ export async function costFigures({ site, peers, fixtures, seconds, loads = 7 })
             judge(tp.cpu <= tg.cpu, "at most the GIFs'") + `; page process memory: players ${(tp.memory / MB).toFixed(0)} MB, ` +
             `GIFs ${(tg.memory / MB).toFixed(0)} MB, videos ${(tv.memory / MB).toFixed(0)} MB` +
             judge(tp.memory <= 1.5 * tg.memory, "at most 1.5x the GIFs'"));
+        }
 
         // Twelve lazy players below the fold.
-        {
+        if (wanted('lazy')) {
             const from = site.requests.length;
             const b = await open(1280, 720);
             try {
