@@ -89,6 +89,26 @@ struct RowTarget {
     int bad_index = -1;
 };
 
+// The buffers a RowTarget reads into, held by the caller, outside the frame that libpng's
+// errors jump out of.
+struct RowBuffers {
+    std::vector<uint8_t> rows, line, rgb_line;
+    std::vector<png_bytep> row_pointers;
+    std::array<uint8_t, 768> palette{};
+    std::array<uint8_t, 256> alpha{};
+
+    RowTarget target() {
+        RowTarget t;
+        t.rows = &rows;
+        t.row_pointers = &row_pointers;
+        t.line = &line;
+        t.rgb_line = &rgb_line;
+        t.palette = &palette;
+        t.alpha = &alpha;
+        return t;
+    }
+};
+
 // One row as libpng gave it to RGB over black; false for an index beyond the palette.
 bool row_to_rgb(const Layout& layout, RowTarget* t, const uint8_t* row, uint8_t* rgb) {
     for (png_uint_32 x = 0; x < layout.width; ++x) {
@@ -278,20 +298,12 @@ bool decode_png_rows(const uint8_t* data, size_t size, PngRowSink sink, void* co
                      std::string* error) {
     MemoryReader reader{data, size, 0};
     Layout layout;
-    std::vector<uint8_t> rows, line, rgb_line;
-    std::vector<png_bytep> row_pointers;
-    std::array<uint8_t, 768> palette{};
-    std::array<uint8_t, 256> alpha{};
-    RowTarget target;
+    RowBuffers buffers;
+    const std::vector<uint8_t>& rows = buffers.rows;
+    RowTarget target = buffers.target();
     target.rgba = true;
     target.row_sink = sink;
     target.row_context = context;
-    target.rows = &rows;
-    target.row_pointers = &row_pointers;
-    target.line = &line;
-    target.rgb_line = &rgb_line;
-    target.palette = &palette;
-    target.alpha = &alpha;
     ReadOptions none;
     std::optional<RowFitter> fitter;
     PrepareContext prepare{&none, &fitter, &target, {}};
@@ -318,17 +330,11 @@ void decode_png(const uint8_t* data, size_t size, const PictureSink& sink, ReadN
     if (is_animated_png(data, size) && decode_apng(data, size, sink, notes, options)) return;
     MemoryReader reader{data, size, 0};
     Layout layout;
-    std::vector<uint8_t> rows, line, rgb_line;
-    std::vector<png_bytep> row_pointers;
-    std::array<uint8_t, 768> palette{};
-    std::array<uint8_t, 256> alpha{};
-    RowTarget target;
-    target.rows = &rows;
-    target.row_pointers = &row_pointers;
-    target.line = &line;
-    target.rgb_line = &rgb_line;
-    target.palette = &palette;
-    target.alpha = &alpha;
+    RowBuffers buffers;
+    std::vector<uint8_t>& rows = buffers.rows;
+    std::array<uint8_t, 768>& palette = buffers.palette;
+    const std::array<uint8_t, 256>& alpha = buffers.alpha;
+    RowTarget target = buffers.target();
     target.background = options.style.background;
     std::optional<RowFitter> fitter;
     PrepareContext context{&options, &fitter, &target, {}};
