@@ -32,6 +32,29 @@ std::vector<uint8_t> jpeg_bytes(const std::vector<uint8_t>& rgb, int width, int 
     return bytes;
 }
 
+std::vector<uint8_t> progressive_jpeg_claiming(int width, int height) {
+    const std::vector<uint8_t> rgb(16 * 16 * 3, 128);
+    tjhandle handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(handle, rgb.data(), 16, 0, 16, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90,
+                    TJFLAG_PROGRESSIVE) != 0)
+        throw std::runtime_error("cannot make a progressive JPEG");
+    std::vector<uint8_t> bytes(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(handle);
+    for (size_t at = 2; at + 9 < bytes.size(); ++at) {
+        if (bytes[at] == 0xFF && bytes[at + 1] == 0xC2) {
+            bytes[at + 5] = uint8_t(height >> 8);
+            bytes[at + 6] = uint8_t(height);
+            bytes[at + 7] = uint8_t(width >> 8);
+            bytes[at + 8] = uint8_t(width);
+            return bytes;
+        }
+    }
+    throw std::runtime_error("no progressive frame header");
+}
+
 void write_jpeg(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
     const std::vector<uint8_t> bytes = jpeg_bytes(rgb, width, height);
     std::ofstream(path, std::ios::binary)

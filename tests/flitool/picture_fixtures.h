@@ -9,6 +9,8 @@
 
 std::vector<uint8_t> jpeg_bytes(const std::vector<uint8_t>& rgb, int width, int height);
 void write_jpeg(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height);
+// A small progressive JPEG whose frame header then claims `width` x `height` pixels.
+std::vector<uint8_t> progressive_jpeg_claiming(int width, int height);
 // The payload of an APP1 segment: "Exif", and a TIFF structure in either byte order whose
 // first IFD holds a resolution unit and then `orientation`.
 std::vector<uint8_t> exif_block(int orientation, bool big_endian);

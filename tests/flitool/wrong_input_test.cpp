@@ -96,6 +96,7 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
     flc.frames = {{{CHUNK_BRUN, flc_fixture::brun(fli_writer::Bytes(SCREEN_BYTES, 1), 320, 200)}},
                   {}};
     write_bytes(d + "/clip.flc", flc.bytes());
+    write_bytes(d + "/huge.jpg", progressive_jpeg_claiming(60000, 60000));
 
     const std::vector<Case> cases = {
         {"no command", {}, "no command", "see flitool --help"},
@@ -122,6 +123,10 @@ TEST(WrongInput, OneLineOnStderrAndStatus1) {
          "flitool convert",
          "use flitool convert"},
         {"make, cut PNG", {"make", "@/out.fli", "@/cut.png"}, "cut.png", "save it again"},
+        {"make, a progressive JPEG too large to decode",
+         {"make", "@/out.fli", "@/huge.jpg"},
+         "progressive JPEG picture of 60000x60000",
+         "save it as a baseline JPEG or a PNG"},
         {"make, output name forgotten",
          {"make", "@/good.png", "@/cut.png"},
          "name the FLI file first",

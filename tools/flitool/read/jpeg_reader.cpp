@@ -7,7 +7,9 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <memory>
 
 #include "fit/fit.h"
@@ -40,6 +42,60 @@ bool has_adobe_segment(const uint8_t* data, size_t size) {
         at += 2 + length;
     }
     return false;
+}
+
+// The most a progressive JPEG's coefficients may take while it is decoded. A progressive
+// file's scans each refine the whole picture, so the decoder holds every coefficient of it at
+// its full size, whatever the scale it is decoded at: two bytes a pixel for each component
+// at its own sampling. A photo of 16000x16000 in 4:2:0 needs 768 MiB; a file of a few
+// hundred bytes can claim 65535x65535 and ask for tens of gigabytes.
+constexpr unsigned long long MOST_COEFFICIENT_BYTES = 1ull << 30;
+
+// The bytes of coefficients a progressive JPEG's decoder holds at once, read from its frame
+// header; 0 for a baseline or sequential file (decoded a row of blocks at a time) or where
+// there is no frame header to read.
+unsigned long long progressive_coefficient_bytes(const uint8_t* data, size_t size) {
+    size_t at = 2;
+    while (at + 4 <= size) {
+        const uint8_t marker = data[at + 1];
+        // Stray bytes between segments and fill bytes are passed over, as the decoder does.
+        if (data[at] != 0xFF || marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return 0;
+        const size_t length = size_t{data[at + 2]} << 8 | data[at + 3];
+        if (length < 2) return 0;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            const bool progressive =
+                marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            const uint8_t* f = data + at + 4;
+            if (!progressive || length < 8 || at + 2 + length > size) return 0;
+            const unsigned long long height = unsigned{f[1]} << 8 | f[2];
+            const unsigned long long width = unsigned{f[3]} << 8 | f[4];
+            const unsigned count = f[5];
+            if (length < 8 + 3 * size_t{count}) return 0;
+            unsigned h_most = 1, v_most = 1;
+            for (unsigned i = 0; i < count; ++i) {
+                h_most = std::max(h_most, unsigned{f[7 + 3 * i]} >> 4);
+                v_most = std::max(v_most, unsigned{f[7 + 3 * i]} & 15u);
+            }
+            // Each component's blocks, whole MCUs of them: 64 coefficients of two bytes each.
+            const unsigned long long mcus_w = (width + 8ull * h_most - 1) / (8ull * h_most);
+            const unsigned long long mcus_h = (height + 8ull * v_most - 1) / (8ull * v_most);
+            unsigned long long bytes = 0;
+            for (unsigned i = 0; i < count; ++i) {
+                const unsigned h = std::max(1u, unsigned{f[7 + 3 * i]} >> 4);
+                const unsigned v = std::max(1u, unsigned{f[7 + 3 * i]} & 15u);
+                bytes += mcus_w * h * mcus_h * v * 128ull;
+            }
+            return bytes;
+        }
+        at += 2 + length;
+    }
+    return 0;
 }
 
 // The scale of `tjGetScalingFactors` that makes the stored picture smallest while it is
@@ -96,10 +152,18 @@ void decode_jpeg(const uint8_t* data, size_t size, const PictureSink& sink, Read
         decode_h = TJSCALED(height, f);
     }
     check_source_size(decode_w, decode_h, "a JPEG picture");
+    const unsigned long long coefficients = progressive_coefficient_bytes(data, size);
+    if (coefficients > MOST_COEFFICIENT_BYTES)
+        throw ToolError("a progressive JPEG picture of " + std::to_string(width) + "x" +
+                        std::to_string(height) + " pixels, which needs " +
+                        std::to_string(coefficients >> 20) +
+                        " MiB to decode, more than flitool takes (1024 MiB); save it as a "
+                        "baseline JPEG or a PNG, or at a smaller size");
     const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
     const size_t channels = cmyk ? 4 : 3;
     const size_t pixels = size_t(decode_w) * size_t(decode_h);
-    reserve_decoding(static_cast<long long>(pixels) * (channels + 3));
+    reserve_decoding(static_cast<long long>(pixels) * (channels + 3) +
+                     static_cast<long long>(coefficients));
     std::vector<uint8_t> decoded(channels * pixels);
     // Many scans of nothing are how a small file keeps a decoder busy for minutes.
     if (tjDecompress2(handle.get(), data, bytes, decoded.data(), decode_w, 0, decode_h,
