@@ -23,25 +23,41 @@ struct Closer {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
 
-// Whether the file carries Adobe's APP14 segment: Adobe's CMYK JPEGs store their inks
-// inverted (255 is no ink), which is what libjpeg writes too.
-bool has_adobe_segment(const uint8_t* data, size_t size) {
+// One segment of a JPEG file's headers: its marker and the bytes of it that the file holds.
+struct JpegSegment {
+    uint8_t marker;
+    const uint8_t* payload;
+    size_t length;
+};
+
+// Hands each segment before the first scan to `look`, stray and fill bytes between them
+// passed over as the decoder passes them, until `look` says it has found what it wants;
+// whether it did.
+template <typename Look>
+bool find_segment(const uint8_t* data, size_t size, Look look) {
     size_t at = 2;
-    while (at + 4 <= size && data[at] == 0xFF) {
+    while (at + 4 <= size) {
         const uint8_t marker = data[at + 1];
-        if (marker == 0xFF) {  // fill bytes
+        if (data[at] != 0xFF || marker == 0xFF) {
             ++at;
             continue;
         }
         if (marker == 0xDA || marker == 0xD9) return false;  // the scan starts: no more headers
         const size_t length = size_t{data[at + 2]} << 8 | data[at + 3];
         if (length < 2) return false;
-        if (marker == 0xEE && length >= 7 && at + 9 <= size &&
-            std::memcmp(data + at + 4, "Adobe", 5) == 0)
-            return true;
+        const size_t held = std::min(length - 2, size - (at + 4));
+        if (look(JpegSegment{marker, data + at + 4, held})) return true;
         at += 2 + length;
     }
     return false;
+}
+
+// Whether the file carries Adobe's APP14 segment: Adobe's CMYK JPEGs store their inks
+// inverted (255 is no ink), which is what libjpeg writes too.
+bool has_adobe_segment(const uint8_t* data, size_t size) {
+    return find_segment(data, size, [](const JpegSegment& s) {
+        return s.marker == 0xEE && s.length >= 5 && std::memcmp(s.payload, "Adobe", 5) == 0;
+    });
 }
 
 // The most a progressive JPEG's coefficients may take while it is decoded. A progressive
@@ -51,51 +67,43 @@ bool has_adobe_segment(const uint8_t* data, size_t size) {
 // hundred bytes can claim 65535x65535 and ask for tens of gigabytes.
 constexpr unsigned long long MOST_COEFFICIENT_BYTES = 1ull << 30;
 
+// The bytes a progressive frame's coefficients take: each component's blocks, in whole MCUs,
+// of 64 coefficients of two bytes.
+unsigned long long coefficient_bytes(const uint8_t* f, unsigned count) {
+    const unsigned long long height = unsigned{f[1]} << 8 | f[2];
+    const unsigned long long width = unsigned{f[3]} << 8 | f[4];
+    const auto sampling = [f](unsigned i, bool vertical) {
+        const unsigned byte = f[7 + 3 * i];
+        return std::max(1u, vertical ? byte & 15u : byte >> 4);
+    };
+    unsigned h_most = 1, v_most = 1;
+    for (unsigned i = 0; i < count; ++i) {
+        h_most = std::max(h_most, sampling(i, false));
+        v_most = std::max(v_most, sampling(i, true));
+    }
+    const unsigned long long mcus_w = (width + 8ull * h_most - 1) / (8ull * h_most);
+    const unsigned long long mcus_h = (height + 8ull * v_most - 1) / (8ull * v_most);
+    unsigned long long bytes = 0;
+    for (unsigned i = 0; i < count; ++i)
+        bytes += mcus_w * sampling(i, false) * mcus_h * sampling(i, true) * 128ull;
+    return bytes;
+}
+
 // The bytes of coefficients a progressive JPEG's decoder holds at once, read from its frame
 // header; 0 for a baseline or sequential file (decoded a row of blocks at a time) or where
 // there is no frame header to read.
 unsigned long long progressive_coefficient_bytes(const uint8_t* data, size_t size) {
-    size_t at = 2;
-    while (at + 4 <= size) {
-        const uint8_t marker = data[at + 1];
-        // Stray bytes between segments and fill bytes are passed over, as the decoder does.
-        if (data[at] != 0xFF || marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9) return 0;
-        const size_t length = size_t{data[at + 2]} << 8 | data[at + 3];
-        if (length < 2) return 0;
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            const bool progressive =
-                marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            const uint8_t* f = data + at + 4;
-            if (!progressive || length < 8 || at + 2 + length > size) return 0;
-            const unsigned long long height = unsigned{f[1]} << 8 | f[2];
-            const unsigned long long width = unsigned{f[3]} << 8 | f[4];
-            const unsigned count = f[5];
-            if (length < 8 + 3 * size_t{count}) return 0;
-            unsigned h_most = 1, v_most = 1;
-            for (unsigned i = 0; i < count; ++i) {
-                h_most = std::max(h_most, unsigned{f[7 + 3 * i]} >> 4);
-                v_most = std::max(v_most, unsigned{f[7 + 3 * i]} & 15u);
-            }
-            // Each component's blocks, whole MCUs of them: 64 coefficients of two bytes each.
-            const unsigned long long mcus_w = (width + 8ull * h_most - 1) / (8ull * h_most);
-            const unsigned long long mcus_h = (height + 8ull * v_most - 1) / (8ull * v_most);
-            unsigned long long bytes = 0;
-            for (unsigned i = 0; i < count; ++i) {
-                const unsigned h = std::max(1u, unsigned{f[7 + 3 * i]} >> 4);
-                const unsigned v = std::max(1u, unsigned{f[7 + 3 * i]} & 15u);
-                bytes += mcus_w * h * mcus_h * v * 128ull;
-            }
-            return bytes;
-        }
-        at += 2 + length;
-    }
-    return 0;
+    unsigned long long bytes = 0;
+    find_segment(data, size, [&bytes](const JpegSegment& s) {
+        const uint8_t m = s.marker;
+        const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (!frame) return false;
+        const bool progressive = m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE;
+        if (progressive && s.length >= 6 && s.length >= 6 + 3 * size_t{s.payload[5]})
+            bytes = coefficient_bytes(s.payload, s.payload[5]);
+        return true;
+    });
+    return bytes;
 }
 
 // The scale of `tjGetScalingFactors` that makes the stored picture smallest while it is
