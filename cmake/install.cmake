@@ -107,20 +107,11 @@ endif()
 # triggers do under /usr: without the desktop database, GIO finds no application for
 # video/x-flic. Not into a DESTDIR (a staging folder, not where it will run), and not into a
 # package: CPack installs only the components it is given, which this is not.
+install(CODE "include([[${CMAKE_SOURCE_DIR}/cmake/desktop_caches.cmake]])"
+        COMPONENT desktop_caches)
 install(CODE [[
   if("$ENV{DESTDIR}" STREQUAL "")
-    set(share "${CMAKE_INSTALL_PREFIX}/share")
-    find_program(update_desktop_database update-desktop-database NO_CACHE)
-    if(update_desktop_database)
-      message(STATUS "Refreshing: ${share}/applications/mimeinfo.cache")
-      execute_process(COMMAND "${update_desktop_database}" -q "${share}/applications")
-    endif()
-    # Only a cache that is there already: without one, desktops read the folder itself.
-    find_program(gtk_update_icon_cache gtk-update-icon-cache NO_CACHE)
-    if(gtk_update_icon_cache AND EXISTS "${share}/icons/hicolor/icon-theme.cache")
-      message(STATUS "Refreshing: ${share}/icons/hicolor/icon-theme.cache")
-      execute_process(COMMAND "${gtk_update_icon_cache}" -q -t -f "${share}/icons/hicolor")
-    endif()
+    karvelo_refresh_desktop_caches("${CMAKE_INSTALL_PREFIX}/share")
   endif()
 ]] COMPONENT desktop_caches)
 
@@ -150,8 +141,8 @@ install(CODE [[
 # prefix) for it. An install_manifest.txt that another user's install left in the build
 # folder (root's, after `sudo cmake --install`) is taken away first, so that CMake can write
 # this install's own.
-install(FILES ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake DESTINATION ${KARVELO_DATA_DIR}
-        COMPONENT uninstall)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake ${CMAKE_SOURCE_DIR}/cmake/desktop_caches.cmake
+        DESTINATION ${KARVELO_DATA_DIR} COMPONENT uninstall)
 install(CODE "set(karvelo_manifest [[${CMAKE_BINARY_DIR}/install_manifest.txt]])"
         COMPONENT uninstall)
 install(CODE [[

@@ -9,6 +9,8 @@ if(NOT EXISTS "${record}")
   message(FATAL_ERROR "${record} is missing: there is no record of what to take away")
 endif()
 include("${record}")
+# Taken in before the files go, itself among them.
+include("${CMAKE_CURRENT_LIST_DIR}/desktop_caches.cmake")
 
 foreach(file ${karvelo_files})
   if(EXISTS "${prefix}/${file}" OR IS_SYMLINK "${prefix}/${file}")
@@ -24,19 +26,10 @@ file(REMOVE "${record}")
 # The caches the install refreshed, without karvelo now; a desktop database the install made
 # goes with the last entry it listed.
 set(share "${prefix}/share")
-find_program(update_desktop_database update-desktop-database NO_CACHE)
-if(update_desktop_database AND IS_DIRECTORY "${share}/applications")
-  message(STATUS "Refreshing: ${share}/applications/mimeinfo.cache")
-  execute_process(COMMAND "${update_desktop_database}" -q "${share}/applications")
-endif()
+karvelo_refresh_desktop_caches("${share}")
 file(GLOB entries "${share}/applications/*.desktop")
 if(NOT entries AND "share/applications/mimeinfo.cache" IN_LIST karvelo_made_files)
   file(REMOVE "${share}/applications/mimeinfo.cache")
-endif()
-find_program(gtk_update_icon_cache gtk-update-icon-cache NO_CACHE)
-if(gtk_update_icon_cache AND EXISTS "${share}/icons/hicolor/icon-theme.cache")
-  message(STATUS "Refreshing: ${share}/icons/hicolor/icon-theme.cache")
-  execute_process(COMMAND "${gtk_update_icon_cache}" -q -t -f "${share}/icons/hicolor")
 endif()
 
 # The folders the install made, the deepest first, while they are empty.
