@@ -43,7 +43,7 @@ mergeInto(LibraryManager.library, {
             d.getMilliseconds();
     },
 
-    // The page's files, which the element hands its instance (karvelo-files.js).
+    // The page's files, which the element hands its instance (karvelo-player.js's downloads).
     web_file_open: function (path) {
         var host = Module['host'];
         return host ? host.openFile(UTF8ToString(path)) : 0;

@@ -1,6 +1,6 @@
 // The program's files in a web page: read from the page's one copy of each download
-// (karvelo-files.js), a piece at a time into the program's memory, as DOS reads a disk.
-// While a download is still arriving, a read beyond its end waits for the bytes through the
+// (the downloads in karvelo-player.js), a piece at a time into the program's memory, as DOS reads a
+// disk. While a download is still arriving, a read beyond its end waits for the bytes through the
 // page's wait (web_yield), so the page goes on, keys are kept in the BIOS buffer and a
 // paused player stays paused; a read comes up short only when the download ended short.
 //

@@ -15,7 +15,7 @@ const here = resolve(fileURLToPath(import.meta.url), '..');
 const web = resolve(process.argv[2] || 'build-web/web');
 const wrong = [];
 
-const expected = ['README.md', 'custom-elements.json', 'karvelo-files.js', 'karvelo-player.d.ts', 'karvelo-player.js',
+const expected = ['README.md', 'custom-elements.json', 'karvelo-player.d.ts', 'karvelo-player.js',
     'karvelo.js', 'karvelo.wasm', 'package.json'];
 const packed = JSON.parse(execFileSync('npm', ['pack', '--dry-run', '--json', '--ignore-scripts'], {
     cwd: web, encoding: 'utf8', env: { ...process.env, NPM_CONFIG_UPDATE_NOTIFIER: 'false', NPM_CONFIG_FUND: 'false' },
